@@ -1,0 +1,53 @@
+#ifndef TAVOK_SHARED_FAILURE_H
+#define TAVOK_SHARED_FAILURE_H
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+/// The place in the program that called a failing operation.
+using Site = std::source_location;
+
+/// A failed operation: its failure number and where it was called from.
+struct Failure {
+  int number;              ///< 1 to 255; names the kind of failure.
+  std::uint16_t segment;   ///< Where the program's code was placed in memory for this run.
+  std::uint16_t offset;    ///< Which call in the program failed; the same in every run.
+};
+
+/// The failure numbers that the program raises.
+namespace failure {
+inline constexpr int illegal_function_call = 5;
+inline constexpr int overflow = 6;
+inline constexpr int type_mismatch = 13;
+inline constexpr int out_of_string_space = 14;
+inline constexpr int device_timeout = 24;
+inline constexpr int device_fault = 25;
+inline constexpr int out_of_paper = 27;
+inline constexpr int bad_file_name_or_number = 52;
+inline constexpr int file_not_found = 53;
+inline constexpr int bad_file_mode = 54;
+inline constexpr int file_already_open = 55;
+inline constexpr int device_io_error = 57;
+inline constexpr int disk_full = 61;
+inline constexpr int input_past_end = 62;
+inline constexpr int bad_file_name = 64;
+inline constexpr int too_many_files = 67;
+inline constexpr int device_unavailable = 68;
+inline constexpr int permission_denied = 70;
+inline constexpr int disk_not_ready = 71;
+inline constexpr int disk_media_error = 72;
+inline constexpr int path_file_access_error = 75;
+inline constexpr int path_not_found = 76;
+}  // namespace failure
+
+/// The fixed text of a failure number ("File not found" for 53).
+std::string_view failure_text(int number);
+
+/// The 16-bit value that names the call at `site` in every run of this build.
+std::uint16_t site_offset(const Site& site);
+
+/// Raises failure `number` for the operation called at `site`.
+[[noreturn]] void raise_failure(int number, const Site& site);
+
+#endif
