@@ -1,0 +1,97 @@
+#include "files/host_names.h"
+
+#include <algorithm>
+
+#include "files/refusals.h"
+#include "platform/platform.h"
+
+namespace {
+
+Text lower_case(const Text& text) {
+  Text result = text;
+  for (char& byte : result) {
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+  }
+  return result;
+}
+
+// The entry of `directory` that the component reaches, if any.
+std::optional<std::string> find_entry(const std::vector<std::string>& directory,
+                                      const Text& component, const Site& site) {
+  // An entry spelled exactly like the component, or else in lower case, wins outright: look for
+  // those two directly before reading the whole directory.
+  platform::Refusal refusal;
+  for (const Text& spelling : {component, lower_case(component)}) {
+    std::vector<std::string> path = directory;
+    path.push_back(spelling);
+    if (platform::entry_kind(platform::host_path(path), refusal) != platform::EntryKind::missing) {
+      return spelling;
+    }
+    if (refusal != platform::Refusal::none) {
+      raise_failure(failure_for(refusal, FileActivity::looking_up), site);
+    }
+  }
+  std::vector<std::string> entries =
+      platform::directory_entries(platform::host_path(directory), refusal);
+  if (refusal != platform::Refusal::none) {
+    raise_failure(failure_for(refusal, FileActivity::looking_up), site);
+  }
+  return best_match(entries, component);
+}
+
+}  // namespace
+
+bool host_entry_matches(const std::string& entry, const Text& component) {
+  std::optional<Text> shortened = short_component(upper_case(entry));
+  return shortened && *shortened == component;
+}
+
+std::optional<std::string> best_match(const std::vector<std::string>& entries,
+                                      const Text& component) {
+  const std::string* first = nullptr;
+  const std::string* lower = nullptr;
+  Text lowered = lower_case(component);
+  for (const std::string& entry : entries) {
+    if (!host_entry_matches(entry, component)) continue;
+    if (entry == component) return entry;
+    if (entry == lowered) lower = &entry;
+    if (first == nullptr || entry < *first) first = &entry;
+  }
+  if (lower != nullptr) return *lower;
+  if (first != nullptr) return *first;
+  return std::nullopt;
+}
+
+HostLocation locate(const ResolvedName& name, const Site& site) {
+  std::vector<std::string> path;
+  std::size_t last = name.components.size();
+  for (std::size_t i = 0; i < last; ++i) {
+    const NameComponent& component = name.components[i];
+    bool is_file = i + 1 == last;
+    if (component.from_host) {
+      path.push_back(component.text);
+    } else if (std::optional<std::string> entry = find_entry(path, component.text, site)) {
+      path.push_back(*entry);
+      if (is_file) return {platform::host_path(path), true};
+    } else if (is_file) {
+      path.push_back(lower_case(component.text));
+      return {platform::host_path(path), false};
+    } else {
+      raise_failure(failure::path_not_found, site);
+    }
+    if (!is_file) {
+      platform::Refusal refusal;
+      platform::EntryKind kind = platform::entry_kind(platform::host_path(path), refusal);
+      if (refusal != platform::Refusal::none) {
+        raise_failure(failure_for(refusal, FileActivity::looking_up), site);
+      }
+      if (kind != platform::EntryKind::directory) raise_failure(failure::path_not_found, site);
+    }
+  }
+  // The name ends in the current directory itself, or in a component of it.
+  platform::Refusal refusal;
+  bool exists =
+      platform::entry_kind(platform::host_path(path), refusal) != platform::EntryKind::missing ||
+      refusal != platform::Refusal::none;
+  return {platform::host_path(path), exists};
+}

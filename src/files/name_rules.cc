@@ -1,0 +1,116 @@
+#include "files/name_rules.h"
+
+#include <array>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t max_complete_length = 129;
+
+struct DeviceName {
+  std::string_view name;
+  Device device;
+};
+
+constexpr std::array<DeviceName, 9> device_names{{
+    {"KYBD", Device::keyboard},
+    {"SCRN", Device::screen},
+    {"CONS", Device::console},
+    {"COM1", Device::com1},
+    {"COM2", Device::com2},
+    {"LPT1", Device::lpt1},
+    {"LPT2", Device::lpt2},
+    {"LPT3", Device::lpt3},
+    {"PIPE", Device::pipe},
+}};
+
+bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
+
+bool is_refused(char byte) {
+  return static_cast<unsigned char>(byte) < 0x20 ||
+         Text("\"+,:;<=>[]|*?").find(byte) != Text::npos;
+}
+
+Device device_of(const Text& name) {
+  if (name.size() < 5 || name[4] != ':') return Device::none;
+  Text prefix = upper_case(name.substr(0, 4));
+  for (const DeviceName& entry : device_names) {
+    if (prefix == entry.name) return entry.device;
+  }
+  return Device::none;
+}
+
+}  // namespace
+
+std::optional<Text> short_component(const Text& component) {
+  std::size_t dot = component.find('.');
+  if (dot == Text::npos) {
+    if (component.size() <= 8) return component;
+    return component.substr(0, 8) + "." + component.substr(8, 3);
+  }
+  if (dot == 0 || dot > 8 || component.find('.', dot + 1) != Text::npos) return std::nullopt;
+  Text extension = component.substr(dot + 1, 3);
+  if (extension.empty()) return component.substr(0, dot);
+  return component.substr(0, dot) + "." + extension;
+}
+
+ResolvedName resolve_name(const Text& name, const std::vector<std::string>& current_directory,
+                          const Site& site) {
+  ResolvedName resolved;
+  if (name.empty()) raise_failure(failure::bad_file_name_or_number, site);
+
+  resolved.device = device_of(name);
+  if (resolved.device == Device::pipe) raise_failure(failure::device_unavailable, site);
+  if (resolved.device != Device::none) {
+    resolved.complete = upper_case(name.substr(0, 5));
+    return resolved;
+  }
+
+  // The one drive is C:, the current drive.
+  Text rest = name;
+  if (name.size() >= 2 && name[1] == ':') {
+    if (name[0] != 'c' && name[0] != 'C') raise_failure(failure::device_unavailable, site);
+    rest = name.substr(2);
+  }
+  for (char byte : rest) {
+    if (is_refused(byte)) raise_failure(failure::bad_file_name, site);
+  }
+
+  std::size_t start = 0;
+  if (!rest.empty() && is_separator(rest[0])) {
+    start = 1;
+  } else {
+    for (const std::string& component : current_directory) {
+      resolved.components.push_back({component, true});
+    }
+  }
+
+  while (true) {
+    std::size_t end = start;
+    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    Text component = upper_case(rest.substr(start, end - start));
+    if (component == ".") {
+      // dropped
+    } else if (component == "..") {
+      if (resolved.components.empty()) raise_failure(failure::bad_file_name, site);
+      resolved.components.pop_back();
+    } else {
+      std::optional<Text> shortened =
+          component.empty() ? std::nullopt : short_component(component);
+      if (!shortened) raise_failure(failure::bad_file_name, site);
+      resolved.components.push_back({*shortened, false});
+    }
+    if (end >= rest.size()) break;
+    start = end + 1;
+  }
+
+  resolved.complete = "C:";
+  if (resolved.components.empty()) resolved.complete += "\\";
+  for (const NameComponent& component : resolved.components) {
+    resolved.complete += "\\" + component.text;
+  }
+  if (resolved.complete.size() > max_complete_length) {
+    raise_failure(failure::bad_file_name, site);
+  }
+  return resolved;
+}

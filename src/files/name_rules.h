@@ -1,0 +1,36 @@
+#ifndef TAVOK_FILES_NAME_RULES_H
+#define TAVOK_FILES_NAME_RULES_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/failure.h"
+#include "shared/text.h"
+
+/// The devices that a name can reach instead of a file.
+enum class Device { none, keyboard, screen, console, com1, com2, lpt1, lpt2, lpt3, pipe };
+
+/// One directory or file name of a resolved name.
+struct NameComponent {
+  Text text;       ///< Upper case and 8.3, or the host's own spelling.
+  bool from_host;  ///< Taken from the current directory as it stands, not looked up.
+};
+
+/// A name as the file layer resolves it before the host sees it.
+struct ResolvedName {
+  Device device = Device::none;             ///< The device named, if any.
+  Text complete;                            ///< Drive, colon, directories and file name.
+  std::vector<NameComponent> components;    ///< The path below the root, file name last.
+};
+
+/// Resolves a caller's name against the current directory's components: a device, or a
+/// complete name with upper-cased 8.3 components. Refuses with 52, 64 or 68.
+ResolvedName resolve_name(const Text& name, const std::vector<std::string>& current_directory,
+                          const Site& site = Site::current());
+
+/// One upper-cased component shortened to 8.3: a dot before a ninth character, an extension
+/// cut to three characters; nothing when a dot makes it unusable.
+std::optional<Text> short_component(const Text& component);
+
+#endif

@@ -1,0 +1,313 @@
+#include "files/text_file.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "files/host_names.h"
+#include "files/refusals.h"
+
+namespace {
+
+constexpr char carriage_return = 0x0D;
+constexpr char line_feed = 0x0A;
+constexpr char end_mark = 0x1A;
+constexpr std::size_t max_line_length = 32766;
+constexpr int no_byte = -1;
+
+std::array<std::unique_ptr<TextFile>, 256> channels;
+
+TextFile& open_channel(int channel, const Site& site) {
+  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) {
+    raise_failure(failure::bad_file_name_or_number, site);
+  }
+  return *channels[static_cast<std::size_t>(channel)];
+}
+
+// Closes the handle and frees the channel, removing a replacing file's new file.
+void release(int channel) {
+  std::unique_ptr<TextFile> file = std::move(channels[static_cast<std::size_t>(channel)]);
+  if (!file->borrowed_handle) platform::close_handle(file->handle);
+  if (!file->temporary_path.empty()) platform::remove_file(file->temporary_path);
+}
+
+// Hands the waiting bytes to the host, cutting the file to zero length first if that is due.
+// Returns the failure number, or 0; a short write has freed the channel.
+int write_out(int channel, TextFile& file) {
+  FileActivity activity =
+      file.character_device ? FileActivity::writing_device : FileActivity::writing_disk;
+  if (file.truncate_pending) {
+    file.truncate_pending = false;
+    platform::Refusal refusal = platform::truncate_to_zero(file.handle);
+    if (refusal != platform::Refusal::none) return failure_for(refusal, activity);
+  }
+  if (file.index == 0) return 0;
+  std::size_t waiting = file.index;
+  file.index = 0;
+  platform::Moved moved = platform::write_bytes(file.handle, file.buffer.data(), waiting);
+  if (moved.count < waiting) {
+    release(channel);
+    return failure_for(moved.refusal, activity);
+  }
+  return 0;
+}
+
+// Closes an open channel as close_file does. Returns the failure number, or 0; after a
+// failure of the host the channel is free, and a replacing file has left the old file alone.
+int finish(int channel) {
+  TextFile& file = *channels[static_cast<std::size_t>(channel)];
+  if (file.mode == FileMode::for_reading) {
+    release(channel);
+    return 0;
+  }
+  if (int number = write_out(channel, file)) return number;
+  platform::Refusal refusal = platform::Refusal::none;
+  if (file.mode == FileMode::for_replacing) {
+    refusal = platform::flush_to_storage(file.handle);
+    if (refusal == platform::Refusal::none) {
+      refusal = platform::close_handle(file.handle);
+      file.borrowed_handle = true;  // closed already
+    }
+    if (refusal == platform::Refusal::none) {
+      refusal = platform::replace_file(file.temporary_path, file.host_path);
+      if (refusal == platform::Refusal::none) file.temporary_path.clear();
+    }
+  } else if (!file.borrowed_handle) {
+    refusal = platform::close_handle(file.handle);
+    file.borrowed_handle = true;  // closed already
+  }
+  FileActivity activity =
+      file.character_device ? FileActivity::writing_device : FileActivity::writing_disk;
+  release(channel);
+  return refusal == platform::Refusal::none ? 0 : failure_for(refusal, activity);
+}
+
+int take_byte(TextFile& file, const Site& site) {
+  if (!file.more_data) return no_byte;
+  if (file.index == file.fill_count) {
+    platform::Moved moved = platform::read_bytes(file.handle, file.buffer.data(), file.buffer_size);
+    if (moved.refusal != platform::Refusal::none) {
+      raise_failure(failure_for(moved.refusal, FileActivity::reading), site);
+    }
+    file.fill_count = moved.count;
+    file.index = 0;
+    if (moved.count == 0) {
+      file.more_data = false;
+      return no_byte;
+    }
+  }
+  char byte = file.buffer[file.index++];
+  if (byte == end_mark) {
+    --file.index;
+    file.more_data = false;
+    return no_byte;
+  }
+  return static_cast<unsigned char>(byte);
+}
+
+void give_back(TextFile& file) { --file.index; }
+
+void add_to_line(Text& line, int byte, const Site& site) {
+  if (line.size() >= max_line_length) raise_failure(failure::illegal_function_call, site);
+  append_byte(line, static_cast<char>(byte), site);
+}
+
+// Opens one of the named devices.
+void open_device(TextFile& file, const ResolvedName& name, const Site& site) {
+  bool writing = file.mode != FileMode::for_reading;
+  file.character_device = true;
+  file.buffer_size = 1;
+  switch (name.device) {
+    case Device::keyboard:
+      if (writing) raise_failure(failure::bad_file_mode, site);
+      file.handle = platform::standard_handle(false);
+      file.borrowed_handle = true;
+      return;
+    case Device::screen:
+    case Device::console:
+      if (!writing) raise_failure(failure::bad_file_mode, site);
+      file.handle = platform::standard_handle(true);
+      file.borrowed_handle = true;
+      return;
+    default:
+      break;
+  }
+  bool serial = name.device == Device::com1 || name.device == Device::com2;
+  if (!serial && !writing) raise_failure(failure::bad_file_mode, site);
+  int number = serial ? static_cast<int>(name.device) - static_cast<int>(Device::com1) + 1
+                      : static_cast<int>(name.device) - static_cast<int>(Device::lpt1) + 1;
+  std::string path = platform::port_path(serial, number);
+  platform::Opened opened =
+      writing ? platform::open_for_writing(path) : platform::open_for_reading(path);
+  if (opened.refusal != platform::Refusal::none) {
+    int number_of_failure = opened.refusal == platform::Refusal::not_found
+                                ? failure::device_unavailable
+                                : failure_for(opened.refusal, FileActivity::opening_device);
+    raise_failure(number_of_failure, site);
+  }
+  file.handle = opened.handle;
+}
+
+}  // namespace
+
+void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
+  platform::Refusal refusal;
+  std::vector<std::string> current = platform::current_directory(refusal);
+  if (refusal != platform::Refusal::none) {
+    raise_failure(failure_for(refusal, FileActivity::looking_up), site);
+  }
+  ResolvedName resolved = resolve_name(name, current, site);
+  if (channel < 1 || channel > 255) raise_failure(failure::bad_file_name_or_number, site);
+  if (channels[static_cast<std::size_t>(channel)]) raise_failure(failure::file_already_open, site);
+  if (mode != FileMode::for_reading) {
+    for (const std::unique_ptr<TextFile>& other : channels) {
+      if (other && other->resolved_name == resolved.complete) {
+        raise_failure(failure::file_already_open, site);
+      }
+    }
+  }
+
+  std::unique_ptr<TextFile> file;
+  try {
+    file = std::make_unique<TextFile>();
+  } catch (const std::bad_alloc&) {
+    raise_failure(failure::out_of_string_space, site);
+  }
+  file->mode = mode;
+  file->kind = resolved.device;
+  file->resolved_name = resolved.complete;
+
+  if (resolved.device != Device::none) {
+    open_device(*file, resolved, site);
+    channels[static_cast<std::size_t>(channel)] = std::move(file);
+    return;
+  }
+
+  HostLocation location = locate(resolved, site);
+  file->host_path = location.path;
+  if (mode == FileMode::for_reading) {
+    if (!location.exists) raise_failure(failure::file_not_found, site);
+    platform::Opened opened = platform::open_for_reading(location.path);
+    if (opened.refusal != platform::Refusal::none) {
+      raise_failure(failure_for(opened.refusal, FileActivity::opening_for_reading), site);
+    }
+    file->handle = opened.handle;
+  } else {
+    if (!location.exists) {
+      refusal = platform::create_empty(location.path);
+      if (refusal != platform::Refusal::none) {
+        raise_failure(failure_for(refusal, FileActivity::creating), site);
+      }
+    }
+    platform::Opened opened = platform::open_for_writing(location.path);
+    if (opened.refusal != platform::Refusal::none) {
+      raise_failure(failure_for(opened.refusal, FileActivity::opening_for_writing), site);
+    }
+    file->handle = opened.handle;
+    // Only a plain disk file is replaced; anything else is written in place.
+    if (mode == FileMode::for_replacing) {
+      platform::EntryKind kind = platform::entry_kind(location.path, refusal);
+      if (kind != platform::EntryKind::file) file->mode = FileMode::for_writing;
+    }
+    if (file->mode == FileMode::for_replacing) {
+      platform::close_handle(file->handle);
+      std::size_t slash = location.path.find_last_of("/\\");
+      std::string directory = location.path.substr(0, slash == 0 ? 1 : slash);
+      platform::Opened created =
+          platform::create_temporary(directory, location.path, file->temporary_path);
+      if (created.refusal != platform::Refusal::none) {
+        raise_failure(failure_for(created.refusal, FileActivity::creating), site);
+      }
+      file->handle = created.handle;
+    }
+  }
+  file->character_device = platform::is_character_device(file->handle);
+  file->buffer_size = file->character_device ? 1 : file->buffer.size();
+  file->truncate_pending = file->mode == FileMode::for_writing && !file->character_device;
+  channels[static_cast<std::size_t>(channel)] = std::move(file);
+}
+
+Text read_line(int channel, const Site& site) {
+  TextFile& file = open_channel(channel, site);
+  if (file.mode != FileMode::for_reading) raise_failure(failure::bad_file_mode, site);
+  int byte = take_byte(file, site);
+  if (byte == no_byte) raise_failure(failure::input_past_end, site);
+  Text line;
+  while (byte != no_byte) {
+    if (byte == carriage_return) {
+      int next = take_byte(file, site);
+      if (next != no_byte && next != line_feed) give_back(file);
+      break;
+    }
+    if (byte == line_feed) {
+      // Line feeds, and a carriage return directly after them, are data.
+      do {
+        add_to_line(line, byte, site);
+        byte = take_byte(file, site);
+      } while (byte == line_feed);
+      if (byte == carriage_return) {
+        add_to_line(line, byte, site);
+        byte = take_byte(file, site);
+      }
+      continue;
+    }
+    if (byte != 0) add_to_line(line, byte, site);
+    byte = take_byte(file, site);
+  }
+  return line;
+}
+
+bool end_of_file(int channel, const Site& site) {
+  TextFile& file = open_channel(channel, site);
+  if (file.mode != FileMode::for_reading) raise_failure(failure::bad_file_mode, site);
+  if (take_byte(file, site) == no_byte) return true;
+  give_back(file);
+  return false;
+}
+
+void write_bytes(int channel, std::string_view bytes, const Site& site) {
+  TextFile& file = open_channel(channel, site);
+  if (file.mode == FileMode::for_reading) raise_failure(failure::bad_file_mode, site);
+  for (std::size_t next = 0; next < bytes.size();) {
+    if (file.character_device && bytes[next] == end_mark) {
+      ++next;  // a device never receives the end mark
+      continue;
+    }
+    if (file.index == file.buffer_size) {
+      if (int number = write_out(channel, file)) raise_failure(number, site);
+    }
+    std::size_t room = file.buffer_size - file.index;
+    std::size_t take = std::min(room, bytes.size() - next);
+    if (file.character_device) take = 1;
+    std::copy_n(bytes.data() + next, take, file.buffer.data() + file.index);
+    file.index += take;
+    next += take;
+  }
+  if (file.character_device) {
+    if (int number = write_out(channel, file)) raise_failure(number, site);
+  }
+}
+
+void close_file(int channel, const Site& site) {
+  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return;
+  if (int number = finish(channel)) raise_failure(number, site);
+}
+
+void close_all_files(const Site& site) {
+  if (int number = close_every_file()) raise_failure(number, site);
+}
+
+int close_every_file() {
+  int first = 0;
+  for (int channel = 1; channel <= 255; ++channel) {
+    if (!channels[static_cast<std::size_t>(channel)]) continue;
+    if (channels[static_cast<std::size_t>(channel)]->mode == FileMode::for_replacing) {
+      release(channel);  // abandoned: the old file stays as it was
+      continue;
+    }
+    int number = finish(channel);
+    if (channels[static_cast<std::size_t>(channel)]) release(channel);
+    if (first == 0) first = number;
+  }
+  return first;
+}

@@ -1,0 +1,65 @@
+#ifndef TAVOK_FILES_TEXT_FILE_H
+#define TAVOK_FILES_TEXT_FILE_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/name_rules.h"
+#include "platform/platform.h"
+#include "shared/failure.h"
+#include "shared/text.h"
+
+/// How a file is opened.
+enum class FileMode {
+  for_reading,    ///< Read line by line.
+  for_writing,    ///< Written in place: created, or its old contents replaced.
+  for_replacing,  ///< Written to a new file that takes the old one's place in one step at closing.
+};
+
+/// The channel on which the program opens every file.
+inline constexpr int file_channel = 34;
+
+/// An open file on a channel.
+struct TextFile {
+  FileMode mode = FileMode::for_reading;
+  platform::Handle handle = -1;
+  Device kind = Device::none;          ///< A disk file, or the device named.
+  std::uint8_t line_width = 255;       ///< 255: lines written are never broken.
+  bool more_data = true;               ///< Cleared for good at the end of the data.
+  bool truncate_pending = false;       ///< The file is still to be cut to zero length.
+  bool character_device = false;       ///< The handle is a character device.
+  bool borrowed_handle = false;        ///< Standard input or output: not closed here.
+  std::size_t buffer_size = 512;       ///< 512 for a disk file, 1 for a character device.
+  std::size_t fill_count = 0;          ///< Bytes of the buffer read from the file.
+  std::size_t index = 0;               ///< Next byte to hand out, or bytes waiting to be written.
+  std::array<char, 512> buffer{};
+  Text resolved_name;                  ///< The complete name the name rules produced.
+  std::string host_path;               ///< The file on the host.
+  std::string temporary_path;          ///< The new file that replaces it (for_replacing).
+};
+
+/// Opens the named file on a channel (1 to 255).
+void open_file(int channel, const Text& name, FileMode mode, const Site& site = Site::current());
+
+/// The next line of a file opened for reading, without its line end.
+Text read_line(int channel, const Site& site = Site::current());
+
+/// True when no further byte can be read from the file; consumes nothing.
+bool end_of_file(int channel, const Site& site = Site::current());
+
+/// Writes bytes to a file opened for writing, unchanged.
+void write_bytes(int channel, std::string_view bytes, const Site& site = Site::current());
+
+/// Closes a channel: writes out what waits and, for a replacing file, puts it in place.
+void close_file(int channel, const Site& site = Site::current());
+
+/// Closes every open channel; a replacing file is abandoned and the old file kept.
+void close_all_files(const Site& site = Site::current());
+
+/// Closes every open channel as close_all_files does, for the failure path: gives the first
+/// failure number met, or 0, instead of raising it.
+int close_every_file();
+
+#endif

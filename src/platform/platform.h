@@ -1,0 +1,141 @@
+#ifndef TAVOK_PLATFORM_PLATFORM_H
+#define TAVOK_PLATFORM_PLATFORM_H
+
+// Every call to the operating system goes through this interface; one file per host
+// implements it (posix.cc, win32.cc).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+/// An open file of the host.
+using Handle = std::intptr_t;
+
+/// How the host refused a request, sorted into the kinds that the file layer tells apart.
+enum class Refusal {
+  none,              ///< No refusal: the request was carried out.
+  not_found,         ///< The file does not exist.
+  path_not_found,    ///< A directory on the path does not exist, or is not a directory.
+  access_denied,     ///< Permission refused.
+  is_directory,      ///< A directory was opened as a file.
+  sharing_conflict,  ///< Another program holds the file.
+  read_only_media,   ///< The file system or disk is write-protected.
+  no_space,          ///< The disk is full.
+  too_many_open,     ///< No handle is free.
+  io_error,          ///< The device or disk failed.
+  name_too_long,     ///< The host finds the name too long.
+  no_device,         ///< The device does not exist or is not ready.
+  device_timeout,    ///< The device did not answer in time.
+  other,             ///< Anything else.
+};
+
+/// The handle of an open file, or the reason it could not be opened.
+struct Opened {
+  Handle handle = -1;
+  Refusal refusal = Refusal::none;
+};
+
+/// How many bytes a read or write moved, or the reason it failed.
+struct Moved {
+  std::size_t count = 0;
+  Refusal refusal = Refusal::none;
+};
+
+/// What a host path names.
+enum class EntryKind { missing, file, directory, other };
+
+// ---- Process and console ----
+
+/// The command line after the program's name, as one string.
+std::string command_tail(int argc, char** argv);
+
+/// Notes whether standard input and output are the console and turns break-key checking off.
+void begin_run();
+
+/// True when standard input was the console at the start of the run.
+bool input_is_console();
+
+/// True when standard output was the console at the start of the run.
+bool output_is_console();
+
+/// Writes bytes to standard output unchanged; errors are ignored.
+void write_output(std::string_view bytes);
+
+/// Sets the console's colours from the 16-colour text palette.
+void set_console_colour(int foreground, int background);
+
+/// Ends a stretch of coloured console output.
+void finish_console_colours();
+
+/// Pauses, discards typed-ahead keys, then waits for one key and reads it without echo.
+void wait_for_key(int pause_milliseconds);
+
+/// Sets back the break-key setting noted by begin_run and ends the process.
+[[noreturn]] void end_process(int status);
+
+// ---- File system ----
+
+/// The host's current directory, split into its components (none for the root).
+std::vector<std::string> current_directory(Refusal& refusal);
+
+/// The host path of the given components under the root.
+std::string host_path(const std::vector<std::string>& components);
+
+/// What the host path names; `refusal` says why it could not be looked at.
+EntryKind entry_kind(const std::string& path, Refusal& refusal);
+
+/// The names in a host directory, "." and ".." left out.
+std::vector<std::string> directory_entries(const std::string& path, Refusal& refusal);
+
+/// Opens an existing file for reading only.
+Opened open_for_reading(const std::string& path);
+
+/// Opens an existing file for writing only, keeping its contents.
+Opened open_for_writing(const std::string& path);
+
+/// Creates a new file with a name of its own in `directory` and opens it for writing, with the
+/// permissions of the file `model` when that exists, or the host's ordinary ones; `path` receives
+/// the new file's path.
+Opened create_temporary(const std::string& directory, const std::string& model,
+                        std::string& path);
+
+/// Creates an empty file with ordinary permissions where none exists, and closes it.
+Refusal create_empty(const std::string& path);
+
+/// The host path of printer port 1 to 3, or of serial port 1 to 2 when `serial`.
+std::string port_path(bool serial, int number);
+
+/// The handle of standard input or standard output, kept open by the host.
+Handle standard_handle(bool output);
+
+/// True when the handle is a character device (a terminal, /dev/null, a port).
+bool is_character_device(Handle handle);
+
+/// Reads up to `size` bytes.
+Moved read_bytes(Handle handle, char* buffer, std::size_t size);
+
+/// Writes the bytes, as many as the host takes.
+Moved write_bytes(Handle handle, const char* bytes, std::size_t size);
+
+/// Cuts a disk file to zero length; does nothing for a pipe or a device.
+Refusal truncate_to_zero(Handle handle);
+
+/// Writes the file's data through to stable storage.
+Refusal flush_to_storage(Handle handle);
+
+/// Closes the handle.
+Refusal close_handle(Handle handle);
+
+/// Puts `source` in place of `target` in one step and makes the change durable.
+Refusal replace_file(const std::string& source, const std::string& target);
+
+/// Removes a file.
+Refusal remove_file(const std::string& path);
+
+}  // namespace platform
+
+#endif

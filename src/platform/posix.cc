@@ -1,0 +1,343 @@
+// The POSIX host: Linux and other Unix-like systems.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+bool input_console = false;
+bool output_console = false;
+struct sigaction noted_interrupt {};
+struct sigaction noted_broken_pipe {};
+
+// The terminal's settings while the key wait has it in raw mode, for the signal handler.
+struct termios waiting_terminal {};
+volatile sig_atomic_t terminal_is_raw = 0;
+
+Refusal refusal_of(int error) {
+  switch (error) {
+    case 0: return Refusal::none;
+    case ENOENT: return Refusal::not_found;
+    case ENOTDIR: return Refusal::path_not_found;
+    case EACCES:
+    case EPERM: return Refusal::access_denied;
+    case EISDIR: return Refusal::is_directory;
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN: return Refusal::sharing_conflict;
+    case EROFS: return Refusal::read_only_media;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return Refusal::no_space;
+    case EMFILE:
+    case ENFILE: return Refusal::too_many_open;
+    case EIO: return Refusal::io_error;
+    case ENAMETOOLONG: return Refusal::name_too_long;
+    case ENXIO:
+    case ENODEV: return Refusal::no_device;
+    case ETIMEDOUT: return Refusal::device_timeout;
+    default: return Refusal::other;
+  }
+}
+
+Opened opened(int descriptor) {
+  if (descriptor < 0) return {-1, refusal_of(errno)};
+  return {descriptor, Refusal::none};
+}
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int descriptor;
+  do {
+    descriptor = ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+void write_all(int descriptor, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(descriptor, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void restore_terminal() {
+  if (terminal_is_raw) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &waiting_terminal);
+    terminal_is_raw = 0;
+  }
+}
+
+// A signal that ends the process during the key wait must not leave the terminal raw.
+void end_by_signal(int signal_number) {
+  restore_terminal();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+}  // namespace
+
+std::string command_tail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+void begin_run() {
+  input_console = ::isatty(STDIN_FILENO) == 1;
+  output_console = ::isatty(STDOUT_FILENO) == 1;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &noted_interrupt);
+  ::sigaction(SIGPIPE, &ignore, &noted_broken_pipe);
+}
+
+bool input_is_console() { return input_console; }
+
+bool output_is_console() { return output_console; }
+
+void write_output(std::string_view bytes) { write_all(STDOUT_FILENO, bytes.data(), bytes.size()); }
+
+void set_console_colour(int foreground, int background) {
+  // The text palette orders its colours blue, green, cyan, red...; SGR orders them red, green,
+  // yellow, blue...
+  static constexpr int sgr_of_palette[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int foreground_sgr = (foreground >= 8 ? 90 : 30) + sgr_of_palette[foreground & 7];
+  int background_sgr = (background >= 8 ? 100 : 40) + sgr_of_palette[background & 7];
+  std::string sequence = "\x1b[" + std::to_string(foreground_sgr) + ";" +
+                         std::to_string(background_sgr) + "m";
+  write_output(sequence);
+}
+
+void finish_console_colours() { write_output("\x1b[0m"); }
+
+void wait_for_key(int pause_milliseconds) {
+  bool terminal = ::tcgetattr(STDIN_FILENO, &waiting_terminal) == 0;
+  if (terminal) {
+    struct sigaction restore_first {};
+    restore_first.sa_handler = end_by_signal;
+    sigemptyset(&restore_first.sa_mask);
+    ::sigaction(SIGTERM, &restore_first, nullptr);
+    ::sigaction(SIGHUP, &restore_first, nullptr);
+    ::sigaction(SIGQUIT, &restore_first, nullptr);
+    struct termios raw = waiting_terminal;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    terminal_is_raw = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  struct timespec pause {};
+  pause.tv_sec = pause_milliseconds / 1000;
+  pause.tv_nsec = static_cast<long>(pause_milliseconds % 1000) * 1000000L;
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  char key;
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  restore_terminal();
+}
+
+void end_process(int status) {
+  ::sigaction(SIGINT, &noted_interrupt, nullptr);
+  ::sigaction(SIGPIPE, &noted_broken_pipe, nullptr);
+  std::exit(status);
+}
+
+std::vector<std::string> current_directory(Refusal& refusal) {
+  std::string buffer(256, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) {
+      refusal = refusal_of(errno) == Refusal::not_found ? Refusal::path_not_found
+                                                         : refusal_of(errno);
+      return {};
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  refusal = Refusal::none;
+  buffer.resize(buffer.find('\0'));
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start < buffer.size()) {
+    std::size_t end = buffer.find('/', start);
+    if (end == std::string::npos) end = buffer.size();
+    if (end > start) components.push_back(buffer.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
+std::string host_path(const std::vector<std::string>& components) {
+  if (components.empty()) return "/";
+  std::string path;
+  for (const std::string& component : components) path += "/" + component;
+  return path;
+}
+
+EntryKind entry_kind(const std::string& path, Refusal& refusal) {
+  struct stat status {};
+  refusal = Refusal::none;
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return EntryKind::missing;
+    refusal = refusal_of(errno);
+    return EntryKind::missing;
+  }
+  if (S_ISDIR(status.st_mode)) return EntryKind::directory;
+  if (S_ISREG(status.st_mode)) return EntryKind::file;
+  return EntryKind::other;
+}
+
+std::vector<std::string> directory_entries(const std::string& path, Refusal& refusal) {
+  std::vector<std::string> names;
+  DIR* directory = ::opendir(path.c_str());
+  if (directory == nullptr) {
+    refusal = refusal_of(errno);
+    return names;
+  }
+  refusal = Refusal::none;
+  while (const struct dirent* entry = ::readdir(directory)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(directory);
+  return names;
+}
+
+Opened open_for_reading(const std::string& path) {
+  Opened result = opened(open_retrying(path.c_str(), O_RDONLY));
+  struct stat status {};
+  if (result.refusal == Refusal::none && ::fstat(static_cast<int>(result.handle), &status) == 0 &&
+      S_ISDIR(status.st_mode)) {
+    ::close(static_cast<int>(result.handle));
+    return {-1, Refusal::is_directory};
+  }
+  return result;
+}
+
+Opened open_for_writing(const std::string& path) {
+  return opened(open_retrying(path.c_str(), O_WRONLY));
+}
+
+Opened create_temporary(const std::string& directory, const std::string& model,
+                        std::string& path) {
+  static unsigned serial = 0;
+  struct stat model_status {};
+  bool has_model = !model.empty() && ::stat(model.c_str(), &model_status) == 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = directory + (directory.back() == '/' ? "" : "/") + ".tavok-" +
+           std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-" +
+           std::to_string(static_cast<unsigned long>(std::time(nullptr)) % 100000) + ".tmp";
+    int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (descriptor < 0 && errno == EEXIST) continue;
+    if (descriptor >= 0 && has_model) {
+      // Keep the replaced file's owner and permissions where the host allows it.
+      if (::fchown(descriptor, model_status.st_uid, model_status.st_gid) != 0) {
+      }
+      ::fchmod(descriptor, model_status.st_mode & 07777);
+    }
+    return opened(descriptor);
+  }
+  return {-1, Refusal::other};
+}
+
+Refusal create_empty(const std::string& path) {
+  int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (descriptor < 0) return errno == EEXIST ? Refusal::none : refusal_of(errno);
+  return ::close(descriptor) == 0 ? Refusal::none : refusal_of(errno);
+}
+
+std::string port_path(bool serial, int number) {
+  return (serial ? "/dev/ttyS" : "/dev/lp") + std::to_string(number - 1);
+}
+
+Handle standard_handle(bool output) { return output ? STDOUT_FILENO : STDIN_FILENO; }
+
+bool is_character_device(Handle handle) {
+  struct stat status {};
+  return ::fstat(static_cast<int>(handle), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+Moved read_bytes(Handle handle, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t count = ::read(static_cast<int>(handle), buffer, size);
+    if (count >= 0) return {static_cast<std::size_t>(count), Refusal::none};
+    if (errno != EINTR) return {0, refusal_of(errno)};
+  }
+}
+
+Moved write_bytes(Handle handle, const char* bytes, std::size_t size) {
+  Moved moved;
+  while (moved.count < size) {
+    ssize_t count = ::write(static_cast<int>(handle), bytes + moved.count, size - moved.count);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      moved.refusal = refusal_of(errno);
+      break;
+    }
+    if (count == 0) break;
+    moved.count += static_cast<std::size_t>(count);
+  }
+  return moved;
+}
+
+Refusal truncate_to_zero(Handle handle) {
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle), &status) != 0) return refusal_of(errno);
+  if (!S_ISREG(status.st_mode)) return Refusal::none;
+  while (::ftruncate(static_cast<int>(handle), 0) != 0) {
+    if (errno != EINTR) return refusal_of(errno);
+  }
+  return Refusal::none;
+}
+
+Refusal flush_to_storage(Handle handle) {
+  while (::fsync(static_cast<int>(handle)) != 0) {
+    if (errno == EINVAL) return Refusal::none;  // a pipe or device: nothing to make durable
+    if (errno != EINTR) return refusal_of(errno);
+  }
+  return Refusal::none;
+}
+
+Refusal close_handle(Handle handle) {
+  // After an interrupted close the descriptor is gone on Linux: do not close it again.
+  if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return refusal_of(errno);
+  return Refusal::none;
+}
+
+Refusal replace_file(const std::string& source, const std::string& target) {
+  if (::rename(source.c_str(), target.c_str()) != 0) return refusal_of(errno);
+  // Make the new directory entry durable too; the replacement itself has already happened.
+  std::size_t slash = target.rfind('/');
+  std::string directory = slash == 0 ? "/" : target.substr(0, slash);
+  int descriptor = open_retrying(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (descriptor >= 0) {
+    ::fsync(descriptor);
+    ::close(descriptor);
+  }
+  return Refusal::none;
+}
+
+Refusal remove_file(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? Refusal::none : refusal_of(errno);
+}
+
+}  // namespace platform
