@@ -1,0 +1,32 @@
+#include "files/one_liner_list.h"
+
+#include "files/text_file.h"
+
+void count_entries(RunState& state) {
+  open_file(file_channel, "tavok.txt", FileMode::for_reading);
+  state.entry_text = read_line(file_channel);  // entry 1: neither counted nor compared
+  state.entry_count = 0;
+  state.end_seen = 0;
+  while (true) {
+    state.entry_count = state.entry_count + 1;
+    state.entry_text = read_line(file_channel);
+    if (trim_left(trim_right(state.entry_text)) == "End") state.end_seen = 1;
+    bool terminated = state.end_seen == 1;
+    bool exhausted = end_of_file(file_channel);
+    if (terminated || exhausted) break;
+  }
+  close_file(file_channel);
+}
+
+void select_entry(RunState& state) {
+  open_file(file_channel, "tavok.TXT", FileMode::for_reading);
+  Single limit = state.position;
+  for (Single counter = 1; counter <= limit; counter = counter + 1) {
+    state.entry_text = trim_left(trim_right(read_line(file_channel)));
+  }
+  close_file(file_channel);
+}
+
+Text credit_line() { return "       |15Dravik Software: " TAVOK_MAKER_ADDRESS; }
+
+void use_credit_line(RunState& state) { state.entry_text = credit_line(); }

@@ -1,0 +1,23 @@
+#include "files/position_file.h"
+
+#include "files/format_number.h"
+#include "files/parse_number.h"
+#include "files/text_file.h"
+
+void read_position(RunState& state) {
+  open_file(file_channel, "tavok.pla", FileMode::for_reading);
+  Text line = read_line(file_channel);
+  close_file(file_channel);
+  state.position = to_single(parse_number(trim_right(line)));
+  if (state.position > state.entry_count) {
+    state.position = 1;
+    state.wrapped = 1;
+  }
+}
+
+void save_position(RunState& state) {
+  if (state.wrapped == 0) state.position = state.position + 1;
+  open_file(file_channel, "TAVOK.PLA", FileMode::for_replacing);
+  write_bytes(file_channel, format_number(state.position) + " \r\n");
+  close_file(file_channel);
+}

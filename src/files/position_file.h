@@ -1,0 +1,13 @@
+#ifndef TAVOK_FILES_POSITION_FILE_H
+#define TAVOK_FILES_POSITION_FILE_H
+
+#include "shared/run_state.h"
+
+/// Reads the position from the position file; past the last entry it becomes 1 and the run
+/// is marked as wrapped.
+void read_position(RunState& state);
+
+/// Advances the position (unless wrapped) and stores it as the position file's number line.
+void save_position(RunState& state);
+
+#endif
