@@ -1,0 +1,9 @@
+#ifndef TAVOK_DISPLAY_DISPLAY_FILE_H
+#define TAVOK_DISPLAY_DISPLAY_FILE_H
+
+#include "shared/run_state.h"
+
+/// Writes the display file: the screen code and the box around the fitted entry.
+void write_display(const RunState& state);
+
+#endif

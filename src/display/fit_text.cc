@@ -1,0 +1,20 @@
+#include "display/fit_text.h"
+
+#include "display/box.h"
+
+void fit_text(RunState& state) {
+  Single length = static_cast<Single>(state.entry_text.size());
+  Single invisible = 0;
+  for (char byte : state.entry_text) {
+    if (byte == box::caret) invisible = invisible + box::caret_code_length;
+    if (byte == box::pipe) invisible = invisible + box::pipe_code_length;
+  }
+  Single width = length - invisible;
+  Single blank_count = 0;
+  if (width > box::text_width) {
+    state.entry_text = left(state.entry_text, to_int16(box::text_width + invisible));
+  } else {
+    blank_count = box::text_width - width;
+  }
+  state.entry_text = join(state.entry_text, blanks(to_int16(blank_count)));
+}
