@@ -1,0 +1,35 @@
+#include "control/report_error.h"
+
+#include <cstdio>
+
+#include "files/text_file.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int key_wait_pause_milliseconds = 250;
+
+Text hexadecimal(std::uint16_t value) {
+  char digits[5];
+  std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value));
+  return digits;
+}
+
+}  // namespace
+
+Text failure_report(const Failure& failure) {
+  return "\r\n" + Text(failure_text(failure.number)) + " in " + "module " + "TAVOKRGP" +
+         " at address " + hexadecimal(failure.segment) + ":" + hexadecimal(failure.offset) +
+         "\r\n";
+}
+
+void report_error(const Failure& failure) {
+  platform::write_output(failure_report(failure));
+  close_every_file();  // the failure is reported already; a further one changes nothing
+  if (platform::input_is_console() && platform::output_is_console()) {
+    platform::write_output("\r\nHit any key to return to system");
+    platform::wait_for_key(key_wait_pause_milliseconds);
+    platform::write_output("\r\n");
+  }
+  platform::end_process(failure.number);
+}
