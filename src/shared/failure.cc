@@ -88,13 +88,15 @@ std::string_view failure_text(int number) {
   return "Unprintable error";
 }
 
-std::uint16_t site_offset(const Site& site) {
+std::uint16_t site_offset(const char* file, unsigned line) {
   std::uint16_t place = 0;
   for (std::size_t i = 1; i < site_files.size(); ++i) {
-    if (ends_with_path(site.file_name(), site_files[i])) place = static_cast<std::uint16_t>(i);
+    if (ends_with_path(file, site_files[i])) place = static_cast<std::uint16_t>(i);
   }
-  return static_cast<std::uint16_t>((place << 10) | (site.line() & 0x3FF));
+  return static_cast<std::uint16_t>((place << 10) | (line & 0x3FF));
 }
+
+std::uint16_t site_offset(const Site& site) { return site_offset(site.file_name(), site.line()); }
 
 void raise_failure(int number, const Site& site) {
   throw Failure{number, code_segment(), site_offset(site)};

@@ -44,6 +44,9 @@ inline constexpr int path_not_found = 76;
 /// The fixed text of a failure number ("File not found" for 53).
 std::string_view failure_text(int number);
 
+/// The 16-bit value that names the call at line `line` of source file `file`.
+std::uint16_t site_offset(const char* file, unsigned line);
+
 /// The 16-bit value that names the call at `site` in every run of this build.
 std::uint16_t site_offset(const Site& site);
 

@@ -1,0 +1,45 @@
+#include "files/refusals.h"
+
+#include <gtest/gtest.h>
+
+using platform::Refusal;
+
+TEST(Refusals, HostRefusalsBecomeTheFileLayersFailureNumbers) {
+  struct Case {
+    Refusal refusal;
+    FileActivity activity;
+    int number;
+  } cases[] = {
+      {Refusal::not_found, FileActivity::opening_for_reading, 53},
+      {Refusal::other, FileActivity::opening_for_reading, 53},
+      {Refusal::path_not_found, FileActivity::opening_for_reading, 76},
+      {Refusal::path_not_found, FileActivity::creating, 76},
+      {Refusal::access_denied, FileActivity::opening_for_reading, 75},
+      {Refusal::access_denied, FileActivity::opening_for_writing, 75},
+      {Refusal::access_denied, FileActivity::creating, 75},
+      {Refusal::is_directory, FileActivity::opening_for_writing, 75},
+      {Refusal::sharing_conflict, FileActivity::opening_for_writing, 70},
+      {Refusal::read_only_media, FileActivity::creating, 70},
+      {Refusal::read_only_media, FileActivity::writing_disk, 70},
+      {Refusal::no_space, FileActivity::creating, 67},
+      {Refusal::no_space, FileActivity::writing_disk, 61},
+      {Refusal::none, FileActivity::writing_disk, 61},
+      {Refusal::too_many_open, FileActivity::opening_for_reading, 67},
+      {Refusal::too_many_open, FileActivity::creating, 67},
+      {Refusal::other, FileActivity::opening_for_writing, 67},
+      {Refusal::other, FileActivity::creating, 75},
+      {Refusal::io_error, FileActivity::reading, 57},
+      {Refusal::io_error, FileActivity::writing_disk, 57},
+      {Refusal::other, FileActivity::reading, 57},
+      {Refusal::none, FileActivity::writing_device, 57},
+      {Refusal::name_too_long, FileActivity::opening_for_reading, 64},
+      {Refusal::no_device, FileActivity::opening_device, 68},
+      {Refusal::device_timeout, FileActivity::writing_device, 24},
+      {Refusal::other, FileActivity::looking_up, 76},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure_for(c.refusal, c.activity), c.number)
+        << "refusal " << static_cast<int>(c.refusal) << ", activity "
+        << static_cast<int>(c.activity);
+  }
+}

@@ -1,0 +1,281 @@
+#include "files/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "support/board.h"
+#include "support/failure_matchers.h"
+
+namespace {
+
+// What reading a file gives: its lines, then "<62>" where the next read fails.
+std::vector<Text> lines_of(const std::string& bytes) {
+  Board board;
+  board.write("f.txt", bytes);
+  InsideBoard inside(board);
+  std::vector<Text> lines;
+  open_file(file_channel, "f.txt", FileMode::for_reading);
+  for (int i = 0; i < 10; ++i) {
+    try {
+      lines.push_back(read_line(file_channel));
+    } catch (const Failure& failure) {
+      lines.push_back("<" + std::to_string(failure.number) + ">");
+      break;
+    }
+  }
+  close_file(file_channel);
+  return lines;
+}
+
+}  // namespace
+
+TEST(TextFile, LineRules) {
+  using Lines = std::vector<Text>;
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"", {"<62>"}},
+      {"\x1a" "A\r\n", {"<62>"}},
+      {"A\r\n", {"A", "<62>"}},
+      {"A", {"A", "<62>"}},
+      {"A\rB\r\n", {"A", "B", "<62>"}},
+      {"A\nB\r\n", {"A\nB", "<62>"}},
+      {"A\n\rB\r\n", {"A\n\rB", "<62>"}},
+      {"A\n\n\rB\rC", {"A\n\n\rB", "C", "<62>"}},
+      {"\r\n\nB\r\n", {"", "\nB", "<62>"}},
+      {std::string("A\0B\r\n", 5), {"AB", "<62>"}},
+      {"A\x1a" "B\r\n", {"A", "<62>"}},
+      {"A\r\n\r\n", {"A", "", "<62>"}},
+      {"A\r\r\nB", {"A", "", "B", "<62>"}},
+      {"A\n", {"A\n", "<62>"}},
+      {"\xb3\xc4|15^A\r\n", {"\xb3\xc4|15^A", "<62>"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lines_of(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+}
+
+TEST(TextFile, LinesLongerThanTheBufferAreReadWhole) {
+  std::string line(700, 'x');
+  line[511] = 'y';
+  EXPECT_EQ(lines_of(line + "\r" + "\n" + "z"), (std::vector<Text>{line, "z", "<62>"}));
+  // A CR LF split across two buffer fills is still one line end.
+  std::string split(511, 'a');
+  EXPECT_EQ(lines_of(split + "\r\nB"), (std::vector<Text>{split, "B", "<62>"}));
+}
+
+TEST(TextFile, ALineOverTheLimitIsAnIllegalFunctionCall) {
+  EXPECT_EQ(lines_of(std::string(32766, 'x') + "\r\n")[0].size(), 32766u);
+  EXPECT_EQ(lines_of(std::string(32767, 'x')), (std::vector<Text>{"<5>"}));
+}
+
+TEST(TextFile, EndOfFileConsumesNothing) {
+  struct Case {
+    std::string bytes;
+    std::vector<bool> ends;  // end_of_file before each read, until it is true
+  } cases[] = {
+      {"", {true}},
+      {"\x1a", {true}},
+      {"A\r\n", {false, true}},
+      {"A\r\n\x1a", {false, true}},
+      {"A\r\n\r\n", {false, false, true}},
+      {"A\r\n\n", {false, false, true}},
+      {"A\r\n\r", {false, false, true}},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.write("f.txt", c.bytes);
+    InsideBoard inside(board);
+    open_file(file_channel, "f.txt", FileMode::for_reading);
+    for (bool expected : c.ends) {
+      EXPECT_EQ(end_of_file(file_channel), expected) << testing::PrintToString(c.bytes);
+      EXPECT_EQ(end_of_file(file_channel), expected);  // asking again changes nothing
+      if (!expected) read_line(file_channel);
+    }
+    EXPECT_FAILURE(62, read_line(file_channel));
+    close_file(file_channel);
+  }
+}
+
+TEST(TextFile, NamesAreMatchedWithoutRegardToCase) {
+  Board board;
+  board.write("TaVoK.tXt", "one\r\n");
+  InsideBoard inside(board);
+  for (const char* name : {"tavok.txt", "TAVOK.TXT", "tavok.TXT", "./Tavok.Txt"}) {
+    open_file(file_channel, name, FileMode::for_reading);
+    EXPECT_EQ(read_line(file_channel), "one");
+    close_file(file_channel);
+  }
+}
+
+TEST(TextFile, WritingReplacesTheWholeFileAndAddsNothing) {
+  Board board;
+  board.write("old.ans", std::string(2000, 'o'));
+  InsideBoard inside(board);
+  open_file(file_channel, "OLD.ANS", FileMode::for_writing);
+  close_file(file_channel);
+  EXPECT_EQ(board.read("old.ans"), "");
+
+  board.write("old.ans", std::string(2000, 'o'));
+  open_file(file_channel, "old.ans", FileMode::for_writing);
+  std::string text(1300, 'n');
+  text += "\x1a" "end";
+  write_bytes(file_channel, text);
+  // Until the buffer is first written out, the old contents are still there.
+  close_file(file_channel);
+  EXPECT_EQ(board.read("old.ans"), text);
+
+  // A new file is created with its name in lower case.
+  open_file(file_channel, "NEW.ANS", FileMode::for_writing);
+  write_bytes(file_channel, "x");
+  close_file(file_channel);
+  EXPECT_EQ(board.read("new.ans"), "x");
+}
+
+TEST(TextFile, ModesAndChannelsAreChecked) {
+  Board board;
+  board.write("f.txt", "A\r\n");
+  InsideBoard inside(board);
+  EXPECT_FAILURE(52, open_file(0, "f.txt", FileMode::for_reading));
+  EXPECT_FAILURE(52, open_file(256, "f.txt", FileMode::for_reading));
+  EXPECT_FAILURE(52, read_line(file_channel));
+  EXPECT_FAILURE(52, write_bytes(file_channel, "x"));
+  EXPECT_FAILURE(52, end_of_file(file_channel));
+  close_file(file_channel);  // a free channel: nothing happens
+
+  open_file(file_channel, "f.txt", FileMode::for_reading);
+  EXPECT_FAILURE(55, open_file(file_channel, "g.txt", FileMode::for_reading));
+  EXPECT_FAILURE(55, open_file(3, "F.TXT", FileMode::for_writing));
+  EXPECT_FAILURE(54, write_bytes(file_channel, "x"));
+  close_file(file_channel);
+
+  open_file(file_channel, "f.txt", FileMode::for_writing);
+  EXPECT_FAILURE(54, end_of_file(file_channel));
+  EXPECT_FAILURE(54, read_line(file_channel));
+  close_all_files();
+  EXPECT_EQ(board.read("f.txt"), "");
+}
+
+TEST(TextFile, HostRefusalsBecomeNumberedFailures) {
+  Board board;
+  board.make_directory("dir");
+  board.write("f.txt", "x");
+  InsideBoard inside(board);
+  EXPECT_FAILURE(53, open_file(file_channel, "absent.txt", FileMode::for_reading));
+  EXPECT_FAILURE(76, open_file(file_channel, "nodir\\x.txt", FileMode::for_reading));
+  EXPECT_FAILURE(76, open_file(file_channel, "nodir\\x.txt", FileMode::for_writing));
+  EXPECT_FAILURE(76, open_file(file_channel, "f.txt\\x.txt", FileMode::for_writing));
+  EXPECT_FAILURE(75, open_file(file_channel, "dir", FileMode::for_reading));
+  EXPECT_FAILURE(75, open_file(file_channel, "dir", FileMode::for_writing));
+  EXPECT_FAILURE(75, open_file(file_channel, "dir", FileMode::for_replacing));
+  EXPECT_FAILURE(52, open_file(file_channel, "", FileMode::for_writing));
+  EXPECT_FAILURE(64, open_file(file_channel, "a*.txt", FileMode::for_writing));
+  EXPECT_FAILURE(68, open_file(file_channel, "PIPE:", FileMode::for_writing));
+  EXPECT_FAILURE(54, open_file(file_channel, "KYBD:", FileMode::for_writing));
+  EXPECT_FAILURE(54, open_file(file_channel, "SCRN:", FileMode::for_reading));
+  // Every failed open leaves the channel free.
+  open_file(file_channel, "f.txt", FileMode::for_reading);
+  close_file(file_channel);
+
+  if (::geteuid() != 0) {
+    ::chmod(board.at("f.txt").c_str(), 0444);
+    EXPECT_FAILURE(75, open_file(file_channel, "f.txt", FileMode::for_writing));
+    ::chmod(board.path().c_str(), 0555);
+    EXPECT_FAILURE(75, open_file(file_channel, "new.txt", FileMode::for_writing));
+    ::chmod(board.path().c_str(), 0755);
+  }
+}
+
+TEST(TextFile, CharacterDevicesGetNoEndMark) {
+  Board board;
+  InsideBoard inside(board);
+  open_file(file_channel, "/dev/null", FileMode::for_writing);
+  write_bytes(file_channel, "abc\x1a");
+  close_file(file_channel);
+  open_file(file_channel, "/DEV/NULL", FileMode::for_reading);
+  EXPECT_TRUE(end_of_file(file_channel));
+  close_file(file_channel);
+}
+
+TEST(TextFile, ReplacingSwapsTheFileInAtClosingAndKeepsItsSpelling) {
+  Board board;
+  board.write("Tavok.Pla", " 7 \r\n");
+  ::chmod(board.at("Tavok.Pla").c_str(), 0640);
+  InsideBoard inside(board);
+  open_file(file_channel, "TAVOK.PLA", FileMode::for_replacing);
+  write_bytes(file_channel, " 8 \r\n");
+  // Until it is closed the old file is untouched, and the new bytes wait beside it.
+  EXPECT_EQ(board.read("Tavok.Pla"), " 7 \r\n");
+  close_file(file_channel);
+  EXPECT_EQ(board.read("Tavok.Pla"), " 8 \r\n");
+  EXPECT_EQ(board.names(), std::vector<std::string>{"Tavok.Pla"});
+  struct stat status {};
+  ::stat(board.at("Tavok.Pla").c_str(), &status);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST(TextFile, AnAbandonedReplacementLeavesTheOldFileAndNoTrace) {
+  Board board;
+  board.write("tavok.pla", " 7 \r\n");
+  InsideBoard inside(board);
+  open_file(file_channel, "tavok.pla", FileMode::for_replacing);
+  write_bytes(file_channel, std::string(1500, '9'));
+  close_all_files();
+  EXPECT_EQ(board.read("tavok.pla"), " 7 \r\n");
+  EXPECT_EQ(board.names(), std::vector<std::string>{"tavok.pla"});
+}
+
+TEST(TextFile, AFullDiskIsDiskFullAndReplacingKeepsTheOldFile) {
+  SmallDisk disk(8);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs on this machine";
+  Board unused;
+  std::filesystem::current_path(disk.path());
+  {
+    std::ofstream keep(disk.path() + "/tavok.pla", std::ios::binary);
+    keep << " 3 \r\n";
+  }
+  std::string big(64 * 1024, 'x');
+
+  open_file(file_channel, "show.ans", FileMode::for_writing);
+  EXPECT_FAILURE(61, write_bytes(file_channel, big));
+  close_all_files();
+
+  // The replacing file fills the disk too, and the position file survives whole.
+  std::filesystem::remove(disk.path() + "/show.ans");
+  std::ofstream(disk.path() + "/filler", std::ios::binary) << std::string(8 * 1024, 'f');
+  open_file(file_channel, "tavok.pla", FileMode::for_replacing);
+  try {
+    write_bytes(file_channel, big);
+    close_file(file_channel);
+    ADD_FAILURE() << "the disk did not fill";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, 61);
+  }
+  close_all_files();
+  EXPECT_EQ(read_file(disk.path() + "/tavok.pla"), " 3 \r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "tavok.pla"}));
+  std::filesystem::current_path(unused.path());
+}
+
+TEST(TextFile, AReadOnlyFileSystemIsPermissionDenied) {
+  SmallDisk disk(64);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs on this machine";
+  std::ofstream(disk.path() + "/tavok.pla", std::ios::binary) << " 3 \r\n";
+  ASSERT_TRUE(disk.remount(true));
+  Board unused;
+  std::filesystem::current_path(disk.path());
+  EXPECT_FAILURE(70, open_file(file_channel, "tavok.pla", FileMode::for_replacing));
+  EXPECT_FAILURE(70, open_file(file_channel, "new.ans", FileMode::for_writing));
+  EXPECT_FAILURE(70, open_file(file_channel, "tavok.pla", FileMode::for_writing));
+  std::filesystem::current_path(unused.path());
+  EXPECT_EQ(read_file(disk.path() + "/tavok.pla"), " 3 \r\n");
+}

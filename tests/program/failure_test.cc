@@ -1,0 +1,165 @@
+// How a run ends when something fails, through the built program.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "support/board.h"
+#include "support/display_bytes.h"
+#include "support/process.h"
+
+namespace {
+
+const std::string good_list = "A\r\nB\r\nEnd\r\n";
+
+// The report line for a failure text, the site by pattern.
+std::regex report_of(const std::string& text) {
+  return std::regex("\r\n" + text + " in module TAVOKRGP at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+}
+
+std::string site_of(const std::string& output) {
+  std::size_t at = output.find(" at address ");
+  return at == std::string::npos ? "" : output.substr(at + 12, 9);
+}
+
+}  // namespace
+
+TEST(Failures, EachFailureIsReportedWithItsNumberAsStatus) {
+  struct Case {
+    std::string name;
+    std::string list;           // empty: no list file
+    std::string position;       // empty: no position file
+    std::string arguments;
+    int status;
+    std::string text;
+    std::string position_after;  // empty: unchanged
+  } cases[] = {
+      {"missing list", "", " 1 \r\n", "8 show.ans", 53, "File not found", ""},
+      {"empty list", "\x01", " 1 \r\n", "8 show.ans", 62, "Input past end of file", ""},
+      {"one-line list", "A\r\n", " 1 \r\n", "8 show.ans", 62, "Input past end of file", ""},
+      {"LF-only list", "A\nB\nEnd\n", " 1 \r\n", "8 show.ans", 62, "Input past end of file", ""},
+      {"missing position", good_list, "", "8 show.ans", 53, "File not found", ""},
+      {"empty position", good_list, "\x1a 1 \r\n", "8 show.ans", 62, "Input past end of file",
+       ""},
+      {"huge position", good_list, "1E39\r\n", "8 show.ans", 6, "Overflow", ""},
+      {"beyond double", good_list, "1E400\r\n", "8 show.ans", 6, "Overflow", ""},
+      {"bad suffix", good_list, "5.5%\r\n", "8 show.ans", 13, "Type mismatch", ""},
+      {"percent colour", good_list, " 1 \r\n", "%1 show.ans", 13, "Type mismatch", ""},
+      {"directory as display", good_list, " 1 \r\n", "8 sub", 75, "Path/File access error",
+       " 2 \r\n"},
+      {"missing directory", good_list, " 1 \r\n", "8 nodir\\show.ans", 76, "Path not found",
+       " 2 \r\n"},
+      {"colour alone", good_list, " 1 \r\n", "7", 52, "Bad file name or number", " 2 \r\n"},
+      {"wildcard path", good_list, " 1 \r\n", "7 *.ans", 64, "Bad file name", " 2 \r\n"},
+      {"other drive", good_list, " 1 \r\n", "7 d:\\show.ans", 68, "Device unavailable",
+       " 2 \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.make_directory("sub");
+    if (!c.list.empty()) board.write("tavok.txt", c.list == "\x01" ? "" : c.list);
+    if (!c.position.empty()) board.write("tavok.pla", c.position);
+    std::vector<std::string> before = board.names();
+
+    Finished finished = run_tavok({c.arguments}, board.path());
+    EXPECT_EQ(finished.status, c.status);
+    EXPECT_TRUE(std::regex_match(finished.output, report_of(c.text))) << finished.output;
+    EXPECT_EQ(finished.errors, "");
+    EXPECT_EQ(board.names(), before);  // no display file, no temporary file
+    if (!c.position.empty()) {
+      EXPECT_EQ(board.read("tavok.pla"), c.position_after.empty() ? c.position : c.position_after);
+    }
+  }
+}
+
+TEST(Failures, TheTwoMissingFilesDifferOnlyInTheSite) {
+  Board no_list;
+  no_list.write("tavok.pla", " 1 \r\n");
+  Board no_position;
+  no_position.write("tavok.txt", good_list);
+  Finished first = run_tavok({"8 show.ans"}, no_list.path());
+  Finished second = run_tavok({"8 show.ans"}, no_position.path());
+  ASSERT_EQ(first.status, 53);
+  ASSERT_EQ(second.status, 53);
+  EXPECT_NE(site_of(first.output).substr(5), site_of(second.output).substr(5));
+  // The same call fails at the same site in every run.
+  EXPECT_EQ(site_of(run_tavok({"8 show.ans"}, no_list.path()).output).substr(5),
+            site_of(first.output).substr(5));
+}
+
+TEST(Failures, AFullDiskWhileWritingTheDisplayFileIsDiskFull) {
+  SmallDisk disk(4);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs on this machine";
+  Board board;
+  board.write("tavok.txt", std::string(3000, 'x') + "\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  // Fill the little disk so that the display file finds no room.
+  std::ofstream(disk.path() + "/filler", std::ios::binary) << std::string(4096, 'f');
+  Finished finished = run_tavok({"8 " + disk.path() + "/show.ans"}, board.path());
+  EXPECT_EQ(finished.status, 61) << finished.output;
+  EXPECT_TRUE(std::regex_match(finished.output, report_of("Disk full"))) << finished.output;
+  EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+}
+
+TEST(Failures, AGoodRunAfterAFailedOneEndsWithStatusZero) {
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  EXPECT_EQ(run_tavok({"8 nodir/show.ans"}, board.path()).status, 76);
+  Finished finished = run_tavok({"8 show.ans"}, board.path());
+  EXPECT_EQ(finished.status, 0);
+  EXPECT_EQ(finished.output, "");
+  EXPECT_EQ(board.read("show.ans"), expected_display("B" + std::string(73, ' ')));
+}
+
+TEST(Failures, AtTheConsoleTheReportIsFollowedByAKeyWait) {
+  Board board;
+  board.write("tavok.pla", " 1 \r\n");
+  // Keys typed before the prompt are discarded; the key sent after it ends the wait.
+  TerminalScript script;
+  script.early_keys = "early keys";
+  script.wait_for = "Hit any key to return to system";
+  script.keys = "q";
+  script.delay_ms = 600;
+  TerminalSession session = run_on_terminal(TAVOK_BINARY, {"8", "show.ans"}, board.path(), script);
+  EXPECT_EQ(session.status, 53);
+  EXPECT_TRUE(session.modes_restored);
+  // The keys typed early were echoed by the terminal before the run took it over.
+  std::regex expected(
+      "(early keys)?\r\r\nFile not found in module TAVOKRGP at address [0-9A-F]{4}:[0-9A-F]{4}\r\r\n"
+      "\r\r\nHit any key to return to system\r\r\n");
+  EXPECT_TRUE(std::regex_match(session.screen, expected)) << testing::PrintToString(session.screen);
+}
+
+TEST(Failures, KeysTypedBeforeThePromptDoNotEndTheWait) {
+  Board board;
+  TerminalScript script;
+  script.early_keys = "xyz\r";
+  script.seconds = 2;
+  TerminalSession session = run_on_terminal(TAVOK_BINARY, {"8", "show.ans"}, board.path(), script);
+  EXPECT_EQ(session.status, -1) << "the run ended without a key after its prompt";
+  EXPECT_NE(session.screen.find("Hit any key to return to system"), std::string::npos);
+}
+
+TEST(Failures, ControlCIsJustAKeyDuringTheWait) {
+  Board board;
+  TerminalScript script;
+  script.wait_for = "Hit any key";
+  script.keys = "\x03";
+  script.delay_ms = 400;
+  TerminalSession session = run_on_terminal(TAVOK_BINARY, {"8", "show.ans"}, board.path(), script);
+  EXPECT_EQ(session.status, 53);
+  EXPECT_TRUE(session.modes_restored);
+}
+
+TEST(Failures, WithInputRedirectedThereIsNoKeyWait) {
+  Board board;
+  TerminalScript script;
+  script.input_from_null = true;
+  TerminalSession session = run_on_terminal(TAVOK_BINARY, {"8", "show.ans"}, board.path(), script);
+  EXPECT_EQ(session.status, 53);
+  EXPECT_NE(session.screen.find("File not found in module TAVOKRGP"), std::string::npos);
+  EXPECT_EQ(session.screen.find("Hit any key"), std::string::npos);
+}

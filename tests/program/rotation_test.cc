@@ -1,0 +1,95 @@
+// The rotation through the list, run after run, through the built program.
+
+#include <gtest/gtest.h>
+
+#include "support/board.h"
+#include "support/display_bytes.h"
+#include "support/process.h"
+
+namespace {
+
+const std::string credit = "       |15Dravik Software: " TAVOK_MAKER_ADDRESS;
+
+std::string padded(const std::string& entry, std::size_t invisible = 0) {
+  return entry + std::string(74 - (entry.size() - invisible), ' ');
+}
+
+// Runs tavok with a display file in the board and checks a clean end.
+void run_once(const Board& board, const std::string& arguments = "8 show.ans") {
+  Finished finished = run_tavok({arguments}, board.path());
+  ASSERT_EQ(finished.status, 0) << finished.output;
+  ASSERT_EQ(finished.output, "");
+  ASSERT_EQ(finished.errors, "");
+}
+
+}  // namespace
+
+TEST(Rotation, TheRoadOfOneRun) {
+  Board board;
+  board.make_directory("bbs/misc");
+  board.write("tavok.txt", "Entry A\r\nEntry B, 16 bytes\r\nEnd\r\n");
+  board.write("tavok.pla", " 2 \r\n");
+
+  // A lower-case path reaches the display file step in upper case, and is found again on disk.
+  run_once(board, "8 " + board.path() + "/bbs/misc/show.ans");
+  EXPECT_EQ(board.read("tavok.pla"), " 3 \r\n");
+  EXPECT_EQ(board.read("bbs/misc/show.ans"), expected_display(padded("Entry B, 16 bytes")));
+  EXPECT_EQ(board.read("bbs/misc/show.ans")->size(), 260u);
+
+  run_once(board, "8 " + board.path() + "/bbs/misc/show.ans");
+  EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
+  EXPECT_EQ(board.read("bbs/misc/show.ans"), expected_display(padded(credit, 3)));
+
+  run_once(board, "8 " + board.path() + "/bbs/misc/show.ans");
+  EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+  EXPECT_EQ(board.read("bbs/misc/show.ans"), expected_display(padded("Entry A")));
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"bbs", "tavok.pla", "tavok.txt"}));
+}
+
+TEST(Rotation, AFullCycleShowsEveryEntryThenTheCreditLine) {
+  Board board;
+  board.write("tavok.txt", "one\r\n  two  \r\n|04three\r\nEnd\r\nnever\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  std::vector<std::string> shown = {padded("one"), padded("two"), padded("|04three", 3),
+                                    padded(credit, 3), padded("one")};
+  std::vector<std::string> saved = {" 2 \r\n", " 3 \r\n", " 4 \r\n", " 1 \r\n", " 2 \r\n"};
+  for (std::size_t run = 0; run < shown.size(); ++run) {
+    run_once(board);
+    EXPECT_EQ(board.read("show.ans"), expected_display(shown[run])) << "run " << run;
+    EXPECT_EQ(board.read("tavok.pla"), saved[run]) << "run " << run;
+  }
+}
+
+TEST(Rotation, PositionsThatAreNotPlainCountsBehaveAsTheyRead) {
+  struct Case {
+    std::string position_file;
+    std::string shown;
+    std::string saved;
+  } cases[] = {
+      {"2", "B", " 3 "},
+      {"   2", "B", " 3 "},
+      {"\r\n", " End", " 1 "},
+      {"abc\r\n", " End", " 1 "},
+      {"x5", " End", " 1 "},
+      {"0", " End", " 1 "},
+      {"-3", " End", "-2 "},
+      {"2.5", "B", " 3.5 "},
+      {"3", "C", " 4 "},
+      {"4", credit, " 1 "},
+      {"1E-50", " End", " 1 "},
+      {"5\n", credit, " 1 "},
+      {"1\n2\r\n", credit, " 1 "},
+      {"&H2", "B", " 3 "},
+      {"3.5", credit, " 1 "},
+      {" 2 \r\n 1 \r\n", "B", " 3 "},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.write("tavok.txt", "A\r\nB\r\nC\r\n End\r\n");
+    board.write("tavok.pla", c.position_file);
+    run_once(board);
+    std::string fitted = c.shown == credit ? padded(credit, 3) : padded(c.shown);
+    EXPECT_EQ(board.read("show.ans"), expected_display(fitted)) << c.position_file;
+    EXPECT_EQ(board.read("tavok.pla"), c.saved + "\r\n") << c.position_file;
+  }
+}

@@ -1,0 +1,46 @@
+#ifndef TAVOK_TESTS_SUPPORT_PROCESS_H
+#define TAVOK_TESTS_SUPPORT_PROCESS_H
+
+#include <string>
+#include <vector>
+
+/// How a finished run of a program ended.
+struct Finished {
+  int status = -1;     ///< Exit status, or -1 when a signal ended it.
+  int signal = 0;      ///< The signal that ended it, or 0.
+  std::string output;  ///< Everything written to standard output.
+  std::string errors;  ///< Everything written to standard error.
+};
+
+/// Runs the program with these arguments in `directory`, standard input from /dev/null (or
+/// from `input`), and waits for it, at most `seconds`.
+Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& directory, const std::string& input = "",
+                     int seconds = 20);
+
+/// Runs the built tavok.
+Finished run_tavok(const std::vector<std::string>& arguments, const std::string& directory);
+
+/// What a program showed on a pseudo-terminal.
+struct TerminalSession {
+  int status = -1;           ///< Exit status, or -1 when it did not end.
+  std::string screen;        ///< Everything it wrote.
+  bool modes_restored = false;  ///< The terminal's modes were the same afterwards.
+};
+
+/// What to do with a program on a pseudo-terminal.
+struct TerminalScript {
+  std::string early_keys;      ///< Typed at once, before the program has written anything.
+  std::string wait_for;        ///< Text to wait for on the screen before typing `keys`.
+  std::string keys;            ///< Typed `delay_ms` after `wait_for` appeared.
+  int delay_ms = 0;
+  bool input_from_null = false;  ///< Standard input from /dev/null, output on the terminal.
+  int seconds = 15;            ///< How long the program may run before it is killed.
+};
+
+/// Runs a program on a new pseudo-terminal as standard input and output.
+TerminalSession run_on_terminal(const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                const std::string& directory, const TerminalScript& script = {});
+
+#endif
