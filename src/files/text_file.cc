@@ -148,6 +148,24 @@ void open_device(TextFile& file, const ResolvedName& name, const Site& site) {
   file.handle = opened.handle;
 }
 
+// Opens the new file that will take the place of the file at `location` when it is closed.
+void open_replacement(TextFile& file, const HostLocation& location, const Site& site) {
+  if (location.exists) {
+    // The old file must be one that could be written, as for writing in place.
+    platform::Opened check = platform::open_for_writing(location.path);
+    if (check.refusal != platform::Refusal::none) {
+      raise_failure(failure_for(check.refusal, FileActivity::opening_for_writing), site);
+    }
+    platform::close_handle(check.handle);
+  }
+  platform::Opened created =
+      platform::create_temporary_beside(location.path, file.temporary_path);
+  if (created.refusal != platform::Refusal::none) {
+    raise_failure(failure_for(created.refusal, FileActivity::creating), site);
+  }
+  file.handle = created.handle;
+}
+
 }  // namespace
 
 void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
@@ -192,7 +210,11 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
       raise_failure(failure_for(opened.refusal, FileActivity::opening_for_reading), site);
     }
     file->handle = opened.handle;
+  } else if (mode == FileMode::for_replacing &&
+             (!location.exists || platform::is_replaceable(location.path))) {
+    open_replacement(*file, location, site);
   } else {
+    file->mode = FileMode::for_writing;  // anything but a plain file is written in place
     if (!location.exists) {
       refusal = platform::create_empty(location.path);
       if (refusal != platform::Refusal::none) {
@@ -204,22 +226,6 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
       raise_failure(failure_for(opened.refusal, FileActivity::opening_for_writing), site);
     }
     file->handle = opened.handle;
-    // Only a plain disk file is replaced; anything else is written in place.
-    if (mode == FileMode::for_replacing) {
-      platform::EntryKind kind = platform::entry_kind(location.path, refusal);
-      if (kind != platform::EntryKind::file) file->mode = FileMode::for_writing;
-    }
-    if (file->mode == FileMode::for_replacing) {
-      platform::close_handle(file->handle);
-      std::size_t slash = location.path.find_last_of("/\\");
-      std::string directory = location.path.substr(0, slash == 0 ? 1 : slash);
-      platform::Opened created =
-          platform::create_temporary(directory, location.path, file->temporary_path);
-      if (created.refusal != platform::Refusal::none) {
-        raise_failure(failure_for(created.refusal, FileActivity::creating), site);
-      }
-      file->handle = created.handle;
-    }
   }
   file->character_device = platform::is_character_device(file->handle);
   file->buffer_size = file->character_device ? 1 : file->buffer.size();

@@ -88,6 +88,10 @@ std::string host_path(const std::vector<std::string>& components);
 /// What the host path names; `refusal` says why it could not be looked at.
 EntryKind entry_kind(const std::string& path, Refusal& refusal);
 
+/// True when the path is a plain file with one name: no link to it or from it would be broken
+/// by putting another file in its place.
+bool is_replaceable(const std::string& path);
+
 /// The names in a host directory, "." and ".." left out.
 std::vector<std::string> directory_entries(const std::string& path, Refusal& refusal);
 
@@ -97,11 +101,10 @@ Opened open_for_reading(const std::string& path);
 /// Opens an existing file for writing only, keeping its contents.
 Opened open_for_writing(const std::string& path);
 
-/// Creates a new file with a name of its own in `directory` and opens it for writing, with the
-/// permissions of the file `model` when that exists, or the host's ordinary ones; `path` receives
-/// the new file's path.
-Opened create_temporary(const std::string& directory, const std::string& model,
-                        std::string& path);
+/// Creates a new file with a name of its own in the directory of `target` and opens it for
+/// writing, with the owner and permissions of `target` where it exists, or the host's ordinary
+/// ones; `path` receives the new file's path.
+Opened create_temporary_beside(const std::string& target, std::string& path);
 
 /// Creates an empty file with ordinary permissions where none exists, and closes it.
 Refusal create_empty(const std::string& path);

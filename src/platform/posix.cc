@@ -206,6 +206,11 @@ EntryKind entry_kind(const std::string& path, Refusal& refusal) {
   return EntryKind::other;
 }
 
+bool is_replaceable(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
+
 std::vector<std::string> directory_entries(const std::string& path, Refusal& refusal) {
   std::vector<std::string> names;
   DIR* directory = ::opendir(path.c_str());
@@ -237,13 +242,13 @@ Opened open_for_writing(const std::string& path) {
   return opened(open_retrying(path.c_str(), O_WRONLY));
 }
 
-Opened create_temporary(const std::string& directory, const std::string& model,
-                        std::string& path) {
+Opened create_temporary_beside(const std::string& target, std::string& path) {
   static unsigned serial = 0;
   struct stat model_status {};
-  bool has_model = !model.empty() && ::stat(model.c_str(), &model_status) == 0;
+  bool has_model = ::stat(target.c_str(), &model_status) == 0;
+  std::string directory = target.substr(0, target.rfind('/') + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = directory + (directory.back() == '/' ? "" : "/") + ".tavok-" +
+    path = directory + ".tavok-" +
            std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-" +
            std::to_string(static_cast<unsigned long>(std::time(nullptr)) % 100000) + ".tmp";
     int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);

@@ -51,3 +51,14 @@ TEST(Display, AnOldLongerDisplayFileLeavesNothingBehind) {
   std::string display = display_after_run("x", "8 show.ans", std::string(5000, 'o'));
   EXPECT_EQ(display, expected_display("x" + std::string(73, ' ')));
 }
+
+TEST(Display, TheScreenDeviceSendsTheDisplayToStandardOutput) {
+  Board board;
+  board.write("tavok.txt", "A\x1a\r\nB\r\nEnd\r\n");
+  board.write("tavok.txt", "caf\x82\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  Finished finished = run_tavok({"8 scrn:"}, board.path());
+  EXPECT_EQ(finished.status, 0);
+  EXPECT_EQ(finished.output, expected_display("caf\x82" + std::string(70, ' ')));
+  EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+}

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -152,6 +156,36 @@ TEST(Failures, ControlCIsJustAKeyDuringTheWait) {
   TerminalSession session = run_on_terminal(TAVOK_BINARY, {"8", "show.ans"}, board.path(), script);
   EXPECT_EQ(session.status, 53);
   EXPECT_TRUE(session.modes_restored);
+}
+
+TEST(Failures, AnInterruptSignalDoesNotBreakTheRunOff) {
+  Board board;
+  TerminalScript script;
+  script.wait_for = "Hit any key";
+  script.signal_when_seen = SIGINT;
+  script.keys = " ";
+  script.delay_ms = 400;
+  TerminalSession session = run_on_terminal(TAVOK_BINARY, {"8", "show.ans"}, board.path(), script);
+  EXPECT_EQ(session.status, 53);
+  EXPECT_TRUE(session.modes_restored);
+}
+
+TEST(Failures, AFullDiskWhileSavingThePositionKeepsTheOldPositionFile) {
+  SmallDisk disk(16);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs on this machine";
+  std::ofstream(disk.path() + "/tavok.txt", std::ios::binary) << "A\r\nEnd\r\n";
+  std::ofstream(disk.path() + "/tavok.pla", std::ios::binary) << " 1 \r\n";
+  ASSERT_EQ(read_file(disk.path() + "/tavok.pla"), " 1 \r\n");
+  std::ofstream(disk.path() + "/filler", std::ios::binary) << std::string(64 * 1024, 'f');
+  Finished finished = run_tavok({"8 show.ans"}, disk.path());
+  EXPECT_EQ(finished.status, 61) << finished.output;
+  EXPECT_EQ(read_file(disk.path() + "/tavok.pla"), " 1 \r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "tavok.pla", "tavok.txt"}));
 }
 
 TEST(Failures, WithInputRedirectedThereIsNoKeyWait) {

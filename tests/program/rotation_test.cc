@@ -1,6 +1,8 @@
 // The rotation through the list, run after run, through the built program.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/board.h"
 #include "support/display_bytes.h"
@@ -92,4 +94,19 @@ TEST(Rotation, PositionsThatAreNotPlainCountsBehaveAsTheyRead) {
     EXPECT_EQ(board.read("show.ans"), expected_display(fitted)) << c.position_file;
     EXPECT_EQ(board.read("tavok.pla"), c.saved + "\r\n") << c.position_file;
   }
+}
+
+TEST(Rotation, ALinkedPositionFileIsUpdatedThroughItsLink) {
+  Board board;
+  board.make_directory("data");
+  board.write("tavok.txt", "A\r\nB\r\nEnd\r\n");
+  board.write("data/position", " 1 \r\n");
+  ASSERT_EQ(::symlink("data/position", board.at("tavok.pla").c_str()), 0);
+  run_once(board);
+  run_once(board);
+  EXPECT_EQ(board.read("data/position"), " 3 \r\n");
+  struct stat status {};
+  ASSERT_EQ(::lstat(board.at("tavok.pla").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"data", "show.ans", "tavok.pla", "tavok.txt"}));
 }

@@ -154,6 +154,7 @@ TerminalSession run_on_terminal(const std::string& program,
     if (!seen && session.screen.find(wait_for) != std::string::npos) {
       seen = true;
       seen_at = std::chrono::steady_clock::now();
+      if (script.signal_when_seen != 0) ::kill(child, script.signal_when_seen);
     }
     if (seen && !keys_sent &&
         std::chrono::steady_clock::now() - seen_at >= std::chrono::milliseconds(script.delay_ms)) {

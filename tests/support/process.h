@@ -34,6 +34,7 @@ struct TerminalScript {
   std::string wait_for;        ///< Text to wait for on the screen before typing `keys`.
   std::string keys;            ///< Typed `delay_ms` after `wait_for` appeared.
   int delay_ms = 0;
+  int signal_when_seen = 0;    ///< Sent to the program as soon as `wait_for` appeared.
   bool input_from_null = false;  ///< Standard input from /dev/null, output on the terminal.
   int seconds = 15;            ///< How long the program may run before it is killed.
 };
