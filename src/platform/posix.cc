@@ -213,17 +213,31 @@ bool is_replaceable(const std::string& path) {
 
 std::vector<std::string> directory_entries(const std::string& path, Refusal& refusal) {
   std::vector<std::string> names;
-  DIR* directory = ::opendir(path.c_str());
-  if (directory == nullptr) {
-    refusal = refusal_of(errno);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    names.clear();
+    DIR* directory = ::opendir(path.c_str());
+    if (directory == nullptr) {
+      if (errno == EINTR) continue;
+      refusal = refusal_of(errno);
+      return names;
+    }
+    int error = 0;
+    while (true) {
+      errno = 0;
+      const struct dirent* entry = ::readdir(directory);
+      if (entry == nullptr) {
+        error = errno;
+        break;
+      }
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(directory);
+    if (error == EINTR) continue;  // read the directory again from its start
+    refusal = refusal_of(error);
     return names;
   }
-  refusal = Refusal::none;
-  while (const struct dirent* entry = ::readdir(directory)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  ::closedir(directory);
+  refusal = Refusal::io_error;
   return names;
 }
 

@@ -96,7 +96,7 @@ std::uint16_t site_offset(const char* file, unsigned line) {
   return static_cast<std::uint16_t>((place << 10) | (line & 0x3FF));
 }
 
-std::uint16_t site_offset(const Site& site) { return site_offset(site.file_name(), site.line()); }
+std::uint16_t site_offset(const Site& site) { return site_offset(site.file, site.line); }
 
 void raise_failure(int number, const Site& site) {
   throw Failure{number, code_segment(), site_offset(site)};

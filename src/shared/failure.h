@@ -2,11 +2,19 @@
 #define TAVOK_SHARED_FAILURE_H
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 /// The place in the program that called a failing operation.
-using Site = std::source_location;
+struct Site {
+  const char* file;  ///< The calling source file.
+  unsigned line;     ///< The line of the call in it.
+
+  /// The place of the call whose default argument this is.
+  static constexpr Site current(const char* file = __builtin_FILE(),
+                                unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
 
 /// A failed operation: its failure number and where it was called from.
 struct Failure {
