@@ -208,7 +208,10 @@ EntryKind entry_kind(const std::string& path, Refusal& refusal) {
 
 bool is_replaceable(const std::string& path) {
   struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
+  // A file that another run is replacing at this moment can show no name at all (it has just
+  // lost its last one) or be gone already: putting a new file in its place is still right.
+  if (::lstat(path.c_str(), &status) != 0) return true;
+  return S_ISREG(status.st_mode) && status.st_nlink <= 1;
 }
 
 std::vector<std::string> directory_entries(const std::string& path, Refusal& refusal) {

@@ -188,6 +188,20 @@ TEST(Failures, AFullDiskWhileSavingThePositionKeepsTheOldPositionFile) {
   EXPECT_EQ(names, (std::vector<std::string>{"filler", "tavok.pla", "tavok.txt"}));
 }
 
+TEST(Failures, AReadOnlyFileSystemIsPermissionDeniedAndLosesNothing) {
+  SmallDisk disk(64);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs on this machine";
+  std::ofstream(disk.path() + "/tavok.txt", std::ios::binary) << good_list;
+  std::ofstream(disk.path() + "/tavok.pla", std::ios::binary) << " 2 \r\n";
+  std::ofstream(disk.path() + "/show.ans", std::ios::binary) << "old display";
+  ASSERT_TRUE(disk.remount(true));
+  Finished finished = run_tavok({"8 show.ans"}, disk.path());
+  EXPECT_EQ(finished.status, 70);
+  EXPECT_TRUE(std::regex_match(finished.output, report_of("Permission denied"))) << finished.output;
+  EXPECT_EQ(read_file(disk.path() + "/tavok.pla"), " 2 \r\n");
+  EXPECT_EQ(read_file(disk.path() + "/show.ans"), "old display");
+}
+
 TEST(Failures, WithInputRedirectedThereIsNoKeyWait) {
   Board board;
   TerminalScript script;

@@ -1,0 +1,68 @@
+// Every file system call of a good run is made to fail in turn, with the errors a real system
+// gives: the run must end with a numbered failure report and that status, or succeed; the
+// position file stays a whole number line, and nothing is left behind.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "robustness/checks.h"
+#include "shared/failure.h"
+#include "support/display_bytes.h"
+
+TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  SystemCalls calls = trace_good_run();
+  ASSERT_FALSE(calls.after_start.empty()) << "the good run was not traced";
+
+  const std::vector<std::string> injectable = {
+      "openat", "read",       "write",     "close",  "newfstatat", "fstat",
+      "lstat",  "stat",       "getcwd",    "getdents64", "ftruncate", "fsync",
+      "rename", "unlink",     "fchmod",    "fchown"};
+  const std::vector<std::string> errors = {"ENOSPC", "EIO", "EACCES", "EINTR"};
+  const std::string good_display = expected_display("|15first entry" + std::string(63, ' '));
+  const std::regex report("\r\n([^\r\n]+) in module TAVOKRGP at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+
+  int injected = 0;
+  std::map<int, int> statuses;
+  for (const std::string& name : injectable) {
+    auto found = calls.after_start.find(name);
+    if (found == calls.after_start.end()) continue;
+    int before = calls.before_start[name];
+    for (int call = 1; call <= found->second; ++call) {
+      for (const std::string& error : errors) {
+        std::string injection =
+            name + ":error=" + error + ":when=" + std::to_string(before + call);
+        SCOPED_TRACE(injection);
+        Board board;
+        set_up_board(board);
+        Finished finished = run_with_injection(board, injection);
+        ++injected;
+        ++statuses[finished.status];
+        ASSERT_GE(finished.status, 0) << "ended by signal " << finished.signal;
+        std::smatch match;
+        if (finished.status == 0) {
+          EXPECT_EQ(finished.output, "");
+          EXPECT_EQ(board.read("show.ans"), good_display);
+        } else if (std::regex_match(finished.output, match, report)) {
+          EXPECT_EQ(match[1].str(), failure_text(finished.status));
+        } else {
+          ADD_FAILURE() << "status " << finished.status << " without its report: "
+                        << testing::PrintToString(finished.output);
+        }
+        std::string position = board.read("tavok.pla").value_or("");
+        EXPECT_TRUE(position == " 1 \r\n" || position == " 2 \r\n")
+            << testing::PrintToString(position);
+        EXPECT_EQ(leftovers(board), std::vector<std::string>{});
+      }
+    }
+  }
+  std::string summary;
+  for (const auto& [status, count] : statuses) {
+    summary.append(" status ").append(std::to_string(status)).append(": ");
+    summary.append(std::to_string(count)).append(";");
+  }
+  RecordProperty("injected", injected);
+  std::printf("system calls injected: %d;%s\n", injected, summary.c_str());
+  EXPECT_GT(injected, 40);
+}
