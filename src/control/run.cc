@@ -1,5 +1,7 @@
 #include "control/run.h"
 
+#include <new>
+
 #include "control/arguments.h"
 #include "control/report_error.h"
 #include "display/display_file.h"
@@ -25,6 +27,9 @@ void run(int argc, char** argv) {
     end_run();
   } catch (const Failure& failure) {
     report_error(failure);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the text operations, which report it themselves.
+    report_error(failure_at(failure::out_of_string_space, Site::current()));
   }
 }
 

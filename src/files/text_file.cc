@@ -57,8 +57,11 @@ int write_out(int channel, TextFile& file) {
 int finish(int channel) {
   TextFile& file = *channels[static_cast<std::size_t>(channel)];
   if (file.mode == FileMode::for_reading) {
+    platform::Refusal refusal =
+        file.borrowed_handle ? platform::Refusal::none : platform::close_handle(file.handle);
+    file.borrowed_handle = true;  // closed already
     release(channel);
-    return 0;
+    return refusal == platform::Refusal::none ? 0 : failure_for(refusal, FileActivity::reading);
   }
   if (int number = write_out(channel, file)) return number;
   platform::Refusal refusal = platform::Refusal::none;

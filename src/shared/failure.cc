@@ -98,6 +98,8 @@ std::uint16_t site_offset(const char* file, unsigned line) {
 
 std::uint16_t site_offset(const Site& site) { return site_offset(site.file, site.line); }
 
-void raise_failure(int number, const Site& site) {
-  throw Failure{number, code_segment(), site_offset(site)};
+Failure failure_at(int number, const Site& site) {
+  return Failure{number, code_segment(), site_offset(site)};
 }
+
+void raise_failure(int number, const Site& site) { throw failure_at(number, site); }

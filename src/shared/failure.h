@@ -58,6 +58,9 @@ std::uint16_t site_offset(const char* file, unsigned line);
 /// The 16-bit value that names the call at `site` in every run of this build.
 std::uint16_t site_offset(const Site& site);
 
+/// Failure `number` for the operation called at `site`.
+Failure failure_at(int number, const Site& site);
+
 /// Raises failure `number` for the operation called at `site`.
 [[noreturn]] void raise_failure(int number, const Site& site);
 

@@ -6,6 +6,13 @@
 #include <regex>
 #include <sstream>
 
+namespace {
+
+// The leak checker cannot work under a tracer; the sanitizer builds check leaks elsewhere.
+const char* const leak_check_off = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+
+}  // namespace
+
 void set_up_board(const Board& board) {
   board.write("Tavok.Txt", "|15first entry\r\nsecond entry\r\nEnd\r\n");
   board.write("tavok.pla", " 1 \r\n");
@@ -36,25 +43,35 @@ std::string strace_path() {
 SystemCalls trace_good_run() {
   Board board;
   set_up_board(board);
-  run_program(strace_path(), {"-qq", "-o", board.at("trace"), TAVOK_BINARY, "8 show.ans"},
+  run_program(strace_path(),
+              {"-qq", "-E", leak_check_off, "-o", board.at("trace"), TAVOK_BINARY, "8 show.ans"},
               board.path());
-  SystemCalls calls;
-  bool started = false;
+  // The program's own calls run from turning the interrupt key off at its start to setting the
+  // broken-pipe signal back at its end; what comes after is the runtime's (a leak check, say).
+  std::vector<std::string> lines;
   std::istringstream trace(board.read("trace").value_or(""));
   std::string line;
+  std::size_t first = std::string::npos;
+  std::size_t last = std::string::npos;
   while (std::getline(trace, line)) {
-    std::size_t paren = line.find('(');
-    if (paren == std::string::npos || line[0] == '-' || line[0] == '+') continue;
-    std::string name = line.substr(0, paren);
-    // The program's first own call: turning the interrupt key off.
-    if (!started && line.rfind("rt_sigaction(SIGINT", 0) == 0) started = true;
-    ++(started ? calls.after_start : calls.before_start)[name];
+    if (line.find('(') == std::string::npos || line[0] == '-' || line[0] == '+') continue;
+    if (first == std::string::npos && line.rfind("rt_sigaction(SIGINT", 0) == 0) {
+      first = lines.size();
+    }
+    if (line.rfind("rt_sigaction(SIGPIPE", 0) == 0) last = lines.size();
+    lines.push_back(line);
+  }
+  SystemCalls calls;
+  if (first == std::string::npos || last == std::string::npos) return calls;
+  for (std::size_t i = 0; i <= last; ++i) {
+    std::string name = lines[i].substr(0, lines[i].find('('));
+    ++(i < first ? calls.before_start : calls.after_start)[name];
   }
   return calls;
 }
 
 Finished run_with_injection(const Board& board, const std::string& injection) {
-  return run_program(strace_path(), {"-qq", "-o", "/dev/null", "-e", "inject=" + injection,
-                                     TAVOK_BINARY, "8 show.ans"},
+  return run_program(strace_path(), {"-qq", "-E", leak_check_off, "-o", "/dev/null", "-e",
+                                     "inject=" + injection, TAVOK_BINARY, "8 show.ans"},
                      board.path());
 }
