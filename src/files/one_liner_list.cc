@@ -9,8 +9,8 @@ void count_entries(RunState& state) {
   state.end_seen = 0;
   while (true) {
     state.entry_count = state.entry_count + 1;
-    state.entry_text = read_line(file_channel);
-    if (trim_left(trim_right(state.entry_text)) == "End") state.end_seen = 1;
+    read_line(file_channel, state.entry_text);
+    if (trimmed(state.entry_text) == "End") state.end_seen = 1;
     bool terminated = state.end_seen == 1;
     bool exhausted = end_of_file(file_channel);
     if (terminated || exhausted) break;
@@ -22,7 +22,8 @@ void select_entry(RunState& state) {
   open_file(file_channel, "tavok.TXT", FileMode::for_reading);
   Single limit = state.position;
   for (Single counter = 1; counter <= limit; counter = counter + 1) {
-    state.entry_text = trim_left(trim_right(read_line(file_channel)));
+    read_line(file_channel, state.entry_text);
+    state.entry_text.assign(trimmed(state.entry_text));
   }
   close_file(file_channel);
 }

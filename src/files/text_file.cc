@@ -1,6 +1,8 @@
 #include "files/text_file.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -109,6 +111,34 @@ int take_byte(TextFile& file, const Site& site) {
 }
 
 void give_back(TextFile& file) { --file.index; }
+
+// The bytes that the line rules look at; every other byte is simply part of a line.
+bool is_special(char byte) {
+  return byte == carriage_return || byte == line_feed || byte == '\0' || byte == end_mark;
+}
+
+// The first byte from `next` on that the line rules look at, or `stop`. All of them lie below
+// 0x20, so sixteen bytes at a time are passed over while none of them does.
+const char* find_special(const char* next, const char* stop) {
+  using Lanes = unsigned char __attribute__((vector_size(16)));
+  while (stop - next >= 16) {
+    Lanes bytes;
+    std::memcpy(&bytes, next, sizeof bytes);
+    Lanes below_blank = bytes < 0x20;  // 0xFF in every lane below 0x20
+    std::uint64_t low, high;
+    std::memcpy(&low, &below_blank, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&below_blank) + 8, 8);
+    if ((low | high) == 0) {
+      next += 16;
+      continue;
+    }
+    next += low != 0 ? __builtin_ctzll(low) / 8 : 8 + __builtin_ctzll(high) / 8;
+    if (is_special(*next)) return next;
+    ++next;
+  }
+  while (next < stop && !is_special(*next)) ++next;
+  return next;
+}
 
 void add_to_line(Text& line, int byte, const Site& site) {
   if (line.size() >= max_line_length) raise_failure(failure::illegal_function_call, site);
@@ -236,17 +266,44 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   channels[static_cast<std::size_t>(channel)] = std::move(file);
 }
 
-Text read_line(int channel, const Site& site) {
+void read_line(int channel, Text& line, const Site& site) {
   TextFile& file = open_channel(channel, site);
   if (file.mode != FileMode::for_reading) raise_failure(failure::bad_file_mode, site);
-  int byte = take_byte(file, site);
-  if (byte == no_byte) raise_failure(failure::input_past_end, site);
-  Text line;
-  while (byte != no_byte) {
+  line.clear();
+  bool first = true;
+  for (;;) {
+    // Ordinary bytes waiting in the buffer join the line in one piece.
+    if (file.more_data && file.index < file.fill_count) {
+      const char* start = file.buffer.data() + file.index;
+      const char* stop = file.buffer.data() + file.fill_count;
+      const char* next = find_special(start, stop);
+      if (next > start) {
+        auto count = static_cast<std::size_t>(next - start);
+        if (line.size() + count > max_line_length) {
+          raise_failure(failure::illegal_function_call, site);
+        }
+        append_bytes(line, start, count, site);
+        file.index += count;
+        first = false;
+        continue;
+      }
+    }
+    // The usual line end, CR LF, when both bytes wait in the buffer.
+    if (file.more_data && file.fill_count - file.index >= 2 &&
+        file.buffer[file.index] == carriage_return && file.buffer[file.index + 1] == line_feed) {
+      file.index += 2;
+      return;
+    }
+    int byte = take_byte(file, site);
+    if (byte == no_byte) {
+      if (first) raise_failure(failure::input_past_end, site);  // nothing consumed
+      return;
+    }
+    first = false;
     if (byte == carriage_return) {
-      int next = take_byte(file, site);
-      if (next != no_byte && next != line_feed) give_back(file);
-      break;
+      int after = take_byte(file, site);
+      if (after != no_byte && after != line_feed) give_back(file);
+      return;
     }
     if (byte == line_feed) {
       // Line feeds, and a carriage return directly after them, are data.
@@ -256,13 +313,18 @@ Text read_line(int channel, const Site& site) {
       } while (byte == line_feed);
       if (byte == carriage_return) {
         add_to_line(line, byte, site);
-        byte = take_byte(file, site);
+      } else if (byte != no_byte) {
+        give_back(file);
       }
       continue;
     }
     if (byte != 0) add_to_line(line, byte, site);
-    byte = take_byte(file, site);
   }
+}
+
+Text read_line(int channel, const Site& site) {
+  Text line;
+  read_line(channel, line, site);
   return line;
 }
 

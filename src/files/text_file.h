@@ -46,6 +46,9 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site = 
 /// The next line of a file opened for reading, without its line end.
 Text read_line(int channel, const Site& site = Site::current());
 
+/// Reads the next line into `line`, as read_line does, reusing the text's memory.
+void read_line(int channel, Text& line, const Site& site = Site::current());
+
 /// True when no further byte can be read from the file; consumes nothing.
 bool end_of_file(int channel, const Site& site = Site::current());
 

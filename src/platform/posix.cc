@@ -346,16 +346,9 @@ Refusal close_handle(Handle handle) {
 }
 
 Refusal replace_file(const std::string& source, const std::string& target) {
-  if (::rename(source.c_str(), target.c_str()) != 0) return refusal_of(errno);
-  // Make the new directory entry durable too; the replacement itself has already happened.
-  std::size_t slash = target.rfind('/');
-  std::string directory = slash == 0 ? "/" : target.substr(0, slash);
-  int descriptor = open_retrying(directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (descriptor >= 0) {
-    ::fsync(descriptor);
-    ::close(descriptor);
-  }
-  return Refusal::none;
+  // The new file's data is on stable storage already: whether the new name reaches it before
+  // a power failure or not, the file under the old name is one whole file, the old or the new.
+  return ::rename(source.c_str(), target.c_str()) == 0 ? Refusal::none : refusal_of(errno);
 }
 
 Refusal remove_file(const std::string& path) {

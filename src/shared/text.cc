@@ -26,6 +26,12 @@ Text trim_right(const Text& text) {
   return last == Text::npos ? Text() : text.substr(0, last + 1);
 }
 
+std::string_view trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 Text upper_case(const Text& text) {
   Text result = text;
   for (char& byte : result) {
@@ -56,6 +62,15 @@ Text join(const Text& first, const Text& second, const Site& site) {
     raise_failure(failure::illegal_function_call, site);
   }
   return make_text(site, [&] { return first + second; });
+}
+
+void append_bytes(Text& text, const char* bytes, std::size_t count, const Site& site) {
+  if (text.size() + count > max_text_length) raise_failure(failure::illegal_function_call, site);
+  try {
+    text.append(bytes, count);
+  } catch (const std::bad_alloc&) {
+    raise_failure(failure::out_of_string_space, site);
+  }
 }
 
 void append_byte(Text& text, char byte, const Site& site) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "shared/failure.h"
 
@@ -37,5 +38,12 @@ Text join(const Text& first, const Text& second, const Site& site = Site::curren
 
 /// Appends one byte to a text that is being built, as `join` would.
 void append_byte(Text& text, char byte, const Site& site = Site::current());
+
+/// Appends bytes to a text that is being built, as `join` would.
+void append_bytes(Text& text, const char* bytes, std::size_t count,
+                  const Site& site = Site::current());
+
+/// The part of a text between its leading and trailing blanks.
+std::string_view trimmed(std::string_view text);
 
 #endif
