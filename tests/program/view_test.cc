@@ -1,0 +1,61 @@
+// The previewer on display files that tavok wrote, through the built programs.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "support/board.h"
+#include "support/process.h"
+
+namespace {
+
+std::string example_display(const Board& board) {
+  board.write("tavok.txt", "|15Welcome to the |11Midnight Relay\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  EXPECT_EQ(run_tavok({"8 show.ans"}, board.path()).status, 0);
+  return board.at("show.ans");
+}
+
+std::string repeated(const std::string& text, int count) {
+  std::string result;
+  for (int i = 0; i < count; ++i) result += text;
+  return result;
+}
+
+}  // namespace
+
+TEST(View, TheBoxLinesUpOnATerminal) {
+  Board board;
+  Finished shown = run_program(TAVOK_VIEW_BINARY, {example_display(board)}, board.path());
+  EXPECT_EQ(shown.status, 0);
+  std::string rule = repeated("\u2500", 76);
+  std::string expected =
+      "\x1b[0m\n"
+      "\x1b[90;40m \u250C" + rule + "\u2510\x1b[0m\n"
+      "\x1b[90;40m \u2502  \x1b[97;40mWelcome to the \x1b[96;40mMidnight Relay" +
+      std::string(74 - 29, ' ') + "\x1b[90;40m\u2502\x1b[0m\n"
+      "\x1b[90;40m \u2514" + rule + "\u2518\x1b[0m\n"
+      "\x1b[0m";
+  EXPECT_EQ(shown.output, expected);
+}
+
+TEST(View, HtmlIsOnePageWithTheVgaPalette) {
+  Board board;
+  Finished shown = run_program(TAVOK_VIEW_BINARY, {"--html", example_display(board)}, board.path());
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.output.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(shown.output.find("<span style=\"color:#FFFFFF;background:#000000\">Welcome to the "),
+            std::string::npos);
+  EXPECT_NE(shown.output.find("color:#55FFFF"), std::string::npos);
+  EXPECT_NE(shown.output.find(" \u250C" + repeated("\u2500", 76) + "\u2510"), std::string::npos);
+  EXPECT_EQ(shown.output.find("<script"), std::string::npos);
+  EXPECT_EQ(shown.output.find("http"), std::string::npos);  // nothing fetched from outside
+}
+
+TEST(View, AMissingFileIsReported) {
+  Board board;
+  Finished shown = run_program(TAVOK_VIEW_BINARY, {board.at("absent.ans")}, board.path());
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_NE(shown.errors.find("cannot read"), std::string::npos);
+}
