@@ -8,10 +8,11 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::vector<std::string> current = {"home", "sysop", "board"};
   Text name(reinterpret_cast<const char*>(data), size);
   try {
-    ResolvedName resolved = resolve_name(name, current);
+    char letter = drive_of(name, 'C');
+    ResolvedName resolved =
+        resolve_name(name, Drive{letter, letter == 'C', {"home", "sysop", "board"}});
     if (resolved.device != Device::none) return 0;
     require(resolved.complete.size() <= 129, "complete name over 129 characters");
     require(resolved.complete.rfind("C:\\", 0) == 0, "complete name without its drive");

@@ -16,7 +16,7 @@ Text lower_case(const Text& text) {
 }
 
 // The entry of `directory` that the component reaches, if any.
-std::optional<std::string> find_entry(const std::vector<std::string>& directory,
+std::optional<std::string> find_entry(char drive, const std::vector<std::string>& directory,
                                       const Text& component, const Site& site) {
   // An entry spelled exactly like the component, or else in lower case, wins outright: look for
   // those two directly before reading the whole directory.
@@ -24,7 +24,7 @@ std::optional<std::string> find_entry(const std::vector<std::string>& directory,
   for (const Text& spelling : {component, lower_case(component)}) {
     std::vector<std::string> path = directory;
     path.push_back(spelling);
-    if (platform::entry_kind(platform::host_path(path), refusal) != platform::EntryKind::missing) {
+    if (platform::entry_kind(platform::host_path(drive, path), refusal) != platform::EntryKind::missing) {
       return spelling;
     }
     if (refusal != platform::Refusal::none) {
@@ -32,7 +32,7 @@ std::optional<std::string> find_entry(const std::vector<std::string>& directory,
     }
   }
   std::vector<std::string> entries =
-      platform::directory_entries(platform::host_path(directory), refusal);
+      platform::directory_entries(platform::host_path(drive, directory), refusal);
   if (refusal != platform::Refusal::none) {
     raise_failure(failure_for(refusal, FileActivity::looking_up), site);
   }
@@ -63,6 +63,7 @@ std::optional<std::string> best_match(const std::vector<std::string>& entries,
 }
 
 HostLocation locate(const ResolvedName& name, const Site& site) {
+  const char drive = name.drive;
   std::vector<std::string> path;
   std::size_t last = name.components.size();
   for (std::size_t i = 0; i < last; ++i) {
@@ -70,18 +71,18 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
     bool is_file = i + 1 == last;
     if (component.from_host) {
       path.push_back(component.text);
-    } else if (std::optional<std::string> entry = find_entry(path, component.text, site)) {
+    } else if (std::optional<std::string> entry = find_entry(drive, path, component.text, site)) {
       path.push_back(*entry);
-      if (is_file) return {platform::host_path(path), true};
+      if (is_file) return {platform::host_path(drive, path), true};
     } else if (is_file) {
       path.push_back(lower_case(component.text));
-      return {platform::host_path(path), false};
+      return {platform::host_path(drive, path), false};
     } else {
       raise_failure(failure::path_not_found, site);
     }
     if (!is_file) {
       platform::Refusal refusal;
-      platform::EntryKind kind = platform::entry_kind(platform::host_path(path), refusal);
+      platform::EntryKind kind = platform::entry_kind(platform::host_path(drive, path), refusal);
       if (refusal != platform::Refusal::none) {
         raise_failure(failure_for(refusal, FileActivity::looking_up), site);
       }
@@ -91,7 +92,7 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
   // The name ends in the current directory itself, or in a component of it.
   platform::Refusal refusal;
   bool exists =
-      platform::entry_kind(platform::host_path(path), refusal) != platform::EntryKind::missing ||
+      platform::entry_kind(platform::host_path(drive, path), refusal) != platform::EntryKind::missing ||
       refusal != platform::Refusal::none;
-  return {platform::host_path(path), exists};
+  return {platform::host_path(drive, path), exists};
 }

@@ -54,8 +54,12 @@ std::optional<Text> short_component(const Text& component) {
   return component.substr(0, dot) + "." + extension;
 }
 
-ResolvedName resolve_name(const Text& name, const std::vector<std::string>& current_directory,
-                          const Site& site) {
+char drive_of(const Text& name, char current_drive) {
+  if (name.size() >= 2 && name[1] == ':') return upper_case(name.substr(0, 1))[0];
+  return current_drive;
+}
+
+ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site) {
   ResolvedName resolved;
   if (name.empty()) raise_failure(failure::bad_file_name_or_number, site);
 
@@ -66,12 +70,10 @@ ResolvedName resolve_name(const Text& name, const std::vector<std::string>& curr
     return resolved;
   }
 
-  // The one drive is C:, the current drive.
+  if (!drive.exists) raise_failure(failure::device_unavailable, site);
+  resolved.drive = drive.letter;
   Text rest = name;
-  if (name.size() >= 2 && name[1] == ':') {
-    if (name[0] != 'c' && name[0] != 'C') raise_failure(failure::device_unavailable, site);
-    rest = name.substr(2);
-  }
+  if (name.size() >= 2 && name[1] == ':') rest = name.substr(2);
   for (char byte : rest) {
     if (is_refused(byte)) raise_failure(failure::bad_file_name, site);
   }
@@ -80,7 +82,7 @@ ResolvedName resolve_name(const Text& name, const std::vector<std::string>& curr
   if (!rest.empty() && is_separator(rest[0])) {
     start = 1;
   } else {
-    for (const std::string& component : current_directory) {
+    for (const std::string& component : drive.current_directory) {
       resolved.components.push_back({component, true});
     }
   }
@@ -104,7 +106,7 @@ ResolvedName resolve_name(const Text& name, const std::vector<std::string>& curr
     start = end + 1;
   }
 
-  resolved.complete = "C:";
+  resolved.complete = Text(1, drive.letter) + ":";
   if (resolved.components.empty()) resolved.complete += "\\";
   for (const NameComponent& component : resolved.components) {
     resolved.complete += "\\" + component.text;

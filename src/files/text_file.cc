@@ -202,12 +202,14 @@ void open_replacement(TextFile& file, const HostLocation& location, const Site& 
 }  // namespace
 
 void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
-  platform::Refusal refusal;
-  std::vector<std::string> current = platform::current_directory(refusal);
+  platform::Refusal refusal = platform::Refusal::none;
+  Drive drive{drive_of(name, platform::current_drive()), false, {}};
+  drive.exists = platform::drive_exists(drive.letter);
+  if (drive.exists) drive.current_directory = platform::current_directory(drive.letter, refusal);
   if (refusal != platform::Refusal::none) {
     raise_failure(failure_for(refusal, FileActivity::looking_up), site);
   }
-  ResolvedName resolved = resolve_name(name, current, site);
+  ResolvedName resolved = resolve_name(name, drive, site);
   if (channel < 1 || channel > 255) raise_failure(failure::bad_file_name_or_number, site);
   if (channels[static_cast<std::size_t>(channel)]) raise_failure(failure::file_already_open, site);
   if (mode != FileMode::for_reading) {

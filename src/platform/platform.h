@@ -79,11 +79,20 @@ void wait_for_key(int pause_milliseconds);
 
 // ---- File system ----
 
-/// The host's current directory, split into its components (none for the root).
-std::vector<std::string> current_directory(Refusal& refusal);
+/// The drive that relative names without a drive letter are on.
+char current_drive();
 
-/// The host path of the given components under the root.
-std::string host_path(const std::vector<std::string>& components);
+/// True when the host has the drive ("A" to "Z").
+bool drive_exists(char drive);
+
+/// The current directory of a drive, split into its components (none for the root).
+std::vector<std::string> current_directory(char drive, Refusal& refusal);
+
+/// The host path of the given components under a drive's root.
+std::string host_path(char drive, const std::vector<std::string>& components);
+
+/// How the host's own error number (errno, or a system error code) is sorted.
+Refusal refusal_of_host_error(int error);
 
 /// What the host path names; `refusal` says why it could not be looked at.
 EntryKind entry_kind(const std::string& path, Refusal& refusal);

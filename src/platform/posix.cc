@@ -25,7 +25,11 @@ struct sigaction noted_broken_pipe {};
 struct termios waiting_terminal {};
 volatile sig_atomic_t terminal_is_raw = 0;
 
-Refusal refusal_of(int error) {
+Refusal refusal_of(int error) { return refusal_of_host_error(error); }
+
+}  // namespace
+
+Refusal refusal_of_host_error(int error) {
   switch (error) {
     case 0: return Refusal::none;
     case ENOENT: return Refusal::not_found;
@@ -50,6 +54,8 @@ Refusal refusal_of(int error) {
     default: return Refusal::other;
   }
 }
+
+namespace {
 
 Opened opened(int descriptor) {
   if (descriptor < 0) return {-1, refusal_of(errno)};
@@ -163,7 +169,12 @@ void end_process(int status) {
   std::exit(status);
 }
 
-std::vector<std::string> current_directory(Refusal& refusal) {
+// There is one drive, C:, and its root is the root directory.
+char current_drive() { return 'C'; }
+
+bool drive_exists(char drive) { return drive == 'C'; }
+
+std::vector<std::string> current_directory(char, Refusal& refusal) {
   std::string buffer(256, '\0');
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) {
@@ -186,7 +197,7 @@ std::vector<std::string> current_directory(Refusal& refusal) {
   return components;
 }
 
-std::string host_path(const std::vector<std::string>& components) {
+std::string host_path(char, const std::vector<std::string>& components) {
   if (components.empty()) return "/";
   std::string path;
   for (const std::string& component : components) path += "/" + component;

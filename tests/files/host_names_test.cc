@@ -27,7 +27,9 @@ namespace {
 
 HostLocation locate_name(const Text& name) {
   platform::Refusal refusal;
-  return locate(resolve_name(name, platform::current_directory(refusal)));
+  char letter = platform::current_drive();
+  return locate(
+      resolve_name(name, Drive{letter, true, platform::current_directory(letter, refusal)}));
 }
 
 }  // namespace

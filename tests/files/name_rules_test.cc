@@ -8,6 +8,12 @@ namespace {
 
 const std::vector<std::string> board_directory = {"home", "sysop", "board"};
 
+// Resolves a name on a host whose only drive is C:, the current one.
+ResolvedName resolve_on_c(const Text& name, const std::vector<std::string>& current) {
+  char letter = drive_of(name, 'C');
+  return resolve_name(name, Drive{letter, letter == 'C', current});
+}
+
 }  // namespace
 
 TEST(NameRules, NamesResolveToCompleteNames) {
@@ -35,7 +41,7 @@ TEST(NameRules, NamesResolveToCompleteNames) {
       {"\xe9t\xe9", "C:\\home\\sysop\\board\\\xe9T\xe9"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(resolve_name(c.name, board_directory).complete, c.complete) << c.name;
+    EXPECT_EQ(resolve_on_c(c.name, board_directory).complete, c.complete) << c.name;
   }
 }
 
@@ -72,19 +78,19 @@ TEST(NameRules, RefusedNamesFailWithTheirNumbers) {
       {"\\bbs\\\\x", 64},
   };
   for (const Case& c : cases) {
-    EXPECT_FAILURE(c.number, resolve_name(c.name, board_directory)) << "name: " << c.name;
+    EXPECT_FAILURE(c.number, resolve_on_c(c.name, board_directory)) << "name: " << c.name;
   }
 }
 
 TEST(NameRules, DevicesAreNamedByTheirFirstFiveCharacters) {
-  EXPECT_EQ(resolve_name("SCRN:", board_directory).device, Device::screen);
-  EXPECT_EQ(resolve_name("cons:options", board_directory).device, Device::console);
-  EXPECT_EQ(resolve_name("Kybd:", board_directory).device, Device::keyboard);
-  EXPECT_EQ(resolve_name("LPT3:", board_directory).device, Device::lpt3);
-  EXPECT_EQ(resolve_name("COM2:9600", board_directory).device, Device::com2);
+  EXPECT_EQ(resolve_on_c("SCRN:", board_directory).device, Device::screen);
+  EXPECT_EQ(resolve_on_c("cons:options", board_directory).device, Device::console);
+  EXPECT_EQ(resolve_on_c("Kybd:", board_directory).device, Device::keyboard);
+  EXPECT_EQ(resolve_on_c("LPT3:", board_directory).device, Device::lpt3);
+  EXPECT_EQ(resolve_on_c("COM2:9600", board_directory).device, Device::com2);
   // Without the colon in fifth place it is a file name (and a colon there is refused).
-  EXPECT_EQ(resolve_name("SCRN", board_directory).device, Device::none);
-  EXPECT_FAILURE(64, resolve_name("SCR:", board_directory));
+  EXPECT_EQ(resolve_on_c("SCRN", board_directory).device, Device::none);
+  EXPECT_FAILURE(64, resolve_on_c("SCR:", board_directory));
 }
 
 TEST(NameRules, TheCompleteNameMayHoldAt129Characters) {
@@ -93,12 +99,22 @@ TEST(NameRules, TheCompleteNameMayHoldAt129Characters) {
   for (int i = 0; i < 12; ++i) path += "\\ABCDEFGH";
   path += "\\ABCDEFGH.ABC\\ABCDE";
   ASSERT_EQ(path.size(), 127u);
-  EXPECT_EQ(resolve_name(path, board_directory).complete.size(), 129u);
-  EXPECT_FAILURE(64, resolve_name(path + "F", board_directory));
+  EXPECT_EQ(resolve_on_c(path, board_directory).complete.size(), 129u);
+  EXPECT_FAILURE(64, resolve_on_c(path + "F", board_directory));
   // The current directory counts too, spelled as the host spells it.
   std::vector<std::string> deep = {Text(120, 'd')};
-  EXPECT_EQ(resolve_name("abc", deep).complete.size(), 2u + 1 + 120 + 1 + 3);
-  EXPECT_FAILURE(64, resolve_name("abcdefg", deep));
+  EXPECT_EQ(resolve_on_c("abc", deep).complete.size(), 2u + 1 + 120 + 1 + 3);
+  EXPECT_FAILURE(64, resolve_on_c("abcdefg", deep));
+}
+
+TEST(NameRules, OtherDrivesKeepTheirLetterAndCurrentDirectory) {
+  Drive d{'D', true, {"GAMES"}};
+  EXPECT_EQ(drive_of("d:x", 'C'), 'D');
+  EXPECT_EQ(drive_of("x", 'E'), 'E');
+  EXPECT_EQ(resolve_name("d:x", d).complete, "D:\\GAMES\\X");
+  EXPECT_EQ(resolve_name("d:\\x", d).complete, "D:\\X");
+  EXPECT_EQ(resolve_name("d:\\x", d).drive, 'D');
+  EXPECT_FAILURE(68, resolve_name("q:x", Drive{'Q', false, {}}));
 }
 
 TEST(NameRules, ShortComponentsFollowTheEightDotThreeRule) {
