@@ -21,18 +21,15 @@ std::optional<std::string> find_entry(char drive, const std::vector<std::string>
   // An entry spelled exactly like the component, or else in lower case, wins outright: look for
   // those two directly before reading the whole directory.
   platform::Refusal refusal;
+  std::string directory_path = platform::host_path(drive, directory);
   for (const Text& spelling : {component, lower_case(component)}) {
-    std::vector<std::string> path = directory;
-    path.push_back(spelling);
-    if (platform::entry_kind(platform::host_path(drive, path), refusal) != platform::EntryKind::missing) {
-      return spelling;
-    }
+    std::string found = platform::entry_spelling(directory_path, spelling, refusal);
     if (refusal != platform::Refusal::none) {
       raise_failure(failure_for(refusal, FileActivity::looking_up), site);
     }
+    if (!found.empty()) return found;
   }
-  std::vector<std::string> entries =
-      platform::directory_entries(platform::host_path(drive, directory), refusal);
+  std::vector<std::string> entries = platform::directory_entries(directory_path, refusal);
   if (refusal != platform::Refusal::none) {
     raise_failure(failure_for(refusal, FileActivity::looking_up), site);
   }

@@ -17,6 +17,10 @@ int failure_for(Refusal refusal, FileActivity activity) {
     case Refusal::name_too_long: return failure::bad_file_name;
     case Refusal::no_device: return failure::device_unavailable;
     case Refusal::device_timeout: return failure::device_timeout;
+    case Refusal::device_fault: return failure::device_fault;
+    case Refusal::out_of_paper: return failure::out_of_paper;
+    case Refusal::not_ready: return failure::disk_not_ready;
+    case Refusal::media_error: return failure::disk_media_error;
     default: break;
   }
   // The rest depend on the activity.

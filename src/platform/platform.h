@@ -30,6 +30,10 @@ enum class Refusal {
   name_too_long,     ///< The host finds the name too long.
   no_device,         ///< The device does not exist or is not ready.
   device_timeout,    ///< The device did not answer in time.
+  device_fault,      ///< The device reported a write fault.
+  out_of_paper,      ///< The printer has no paper.
+  not_ready,         ///< The drive is not ready (no disk in it).
+  media_error,       ///< The disk's media cannot be read.
   other,             ///< Anything else.
 };
 
@@ -96,6 +100,11 @@ Refusal refusal_of_host_error(int error);
 
 /// What the host path names; `refusal` says why it could not be looked at.
 EntryKind entry_kind(const std::string& path, Refusal& refusal);
+
+/// How the host spells the entry `name` of a directory (found by the host's own comparison of
+/// names), or empty when there is none; `refusal` says why the directory could not be read.
+std::string entry_spelling(const std::string& directory, const std::string& name,
+                           Refusal& refusal);
 
 /// True when the path is a plain file with one name: no link to it or from it would be broken
 /// by putting another file in its place.

@@ -217,6 +217,13 @@ EntryKind entry_kind(const std::string& path, Refusal& refusal) {
   return EntryKind::other;
 }
 
+std::string entry_spelling(const std::string& directory, const std::string& name,
+                           Refusal& refusal) {
+  // Names are compared byte for byte: an entry that exists is spelled as asked.
+  std::string path = directory + (directory.back() == '/' ? "" : "/") + name;
+  return entry_kind(path, refusal) == EntryKind::missing ? std::string() : name;
+}
+
 bool is_replaceable(const std::string& path) {
   struct stat status {};
   // A file that another run is replacing at this moment can show no name at all (it has just

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/board.h"
 #include "platform/platform.h"
 #include "support/failure_matchers.h"
@@ -25,6 +27,18 @@ TEST(HostNames, PreferenceGoesExactThenLowerCaseThenByteOrder) {
 
 namespace {
 
+// True when the located path is the expected file (or, for a file still to be made, lies in
+// the expected directory) under the expected spelling of its name.
+bool is_spelled(const HostLocation& located, const std::string& expected) {
+  std::filesystem::path found(located.path);
+  std::filesystem::path wanted(expected);
+  std::string found_name = located.path.substr(located.path.find_last_of("/\\") + 1);
+  if (found_name != wanted.filename().string()) return false;
+  if (located.exists) return std::filesystem::equivalent(found, wanted);
+  std::string found_directory = located.path.substr(0, located.path.find_last_of("/\\"));
+  return std::filesystem::equivalent(found_directory, wanted.parent_path());
+}
+
 HostLocation locate_name(const Text& name) {
   platform::Refusal refusal;
   char letter = platform::current_drive();
@@ -43,29 +57,30 @@ TEST(HostNames, LocateFindsMixedCaseAndShortenedComponentsOnDisk) {
 
   HostLocation list = locate_name("tavok.txt");
   EXPECT_TRUE(list.exists);
-  EXPECT_EQ(list.path, board.at("Tavok.Txt"));
+  EXPECT_TRUE(is_spelled(list, board.at("Tavok.Txt"))) << list.path;
 
   // "Long Directory Name" is "LONG DIR.ECT" in 8.3 form, blanks and all.
   HostLocation display = locate_name("long dir.ect\\misc\\show.ans");
   EXPECT_TRUE(display.exists);
-  EXPECT_EQ(display.path, board.at("Long Directory Name/Misc/Show.Ans"));
+  EXPECT_TRUE(is_spelled(display, board.at("Long Directory Name/Misc/Show.Ans"))) << display.path;
 
   // A file still to be made is spelled in lower case, in the directory found.
   HostLocation fresh = locate_name(board.path() + "/LONG DIR.ECT/MISC/NEW.ANS");
   EXPECT_FALSE(fresh.exists);
-  EXPECT_EQ(fresh.path, board.at("Long Directory Name/Misc/new.ans"));
+  EXPECT_TRUE(is_spelled(fresh, board.at("Long Directory Name/Misc/new.ans"))) << fresh.path;
 }
 
 TEST(HostNames, TwoEntriesForOneNameResolveByPreference) {
   Board board;
   board.write("TAVOK.pla", "upper");
   board.write("Tavok.PLA", "mixed");
+  if (board.names().size() < 2) GTEST_SKIP() << "this file system holds one name per spelling";
   InsideBoard inside(board);
-  EXPECT_EQ(locate_name("tavok.pla").path, board.at("TAVOK.pla"));
+  EXPECT_TRUE(is_spelled(locate_name("tavok.pla"), board.at("TAVOK.pla")));
   board.write("tavok.pla", "lower");
-  EXPECT_EQ(locate_name("tavok.pla").path, board.at("tavok.pla"));
+  EXPECT_TRUE(is_spelled(locate_name("tavok.pla"), board.at("tavok.pla")));
   board.write("TAVOK.PLA", "exact");
-  EXPECT_EQ(locate_name("tavok.pla").path, board.at("TAVOK.PLA"));
+  EXPECT_TRUE(is_spelled(locate_name("tavok.pla"), board.at("TAVOK.PLA")));
 }
 
 TEST(HostNames, MissingDirectoriesAndFilesOnThePathAreNotFound) {

@@ -36,6 +36,10 @@ TEST(Refusals, HostRefusalsBecomeTheFileLayersFailureNumbers) {
       {Refusal::no_device, FileActivity::opening_device, 68},
       {Refusal::device_timeout, FileActivity::writing_device, 24},
       {Refusal::other, FileActivity::looking_up, 76},
+      {Refusal::device_fault, FileActivity::writing_device, 25},
+      {Refusal::out_of_paper, FileActivity::writing_device, 27},
+      {Refusal::not_ready, FileActivity::opening_for_reading, 71},
+      {Refusal::media_error, FileActivity::reading, 72},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(failure_for(c.refusal, c.activity), c.number)

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "support/board.h"
+#include "support/small_disk.h"
 #include "support/failure_matchers.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "support/board.h"
+#include "support/small_disk.h"
 #include "support/display_bytes.h"
 #include "support/process.h"
 
