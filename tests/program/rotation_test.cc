@@ -1,6 +1,8 @@
 // The rotation through the list, run after run, through the built program.
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,4 +111,24 @@ TEST(Rotation, ALinkedPositionFileIsUpdatedThroughItsLink) {
   ASSERT_EQ(::lstat(board.at("tavok.pla").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_EQ(board.names(), (std::vector<std::string>{"data", "show.ans", "tavok.pla", "tavok.txt"}));
+}
+
+TEST(Rotation, DriveLettersAndBackslashesNameTheSameFiles) {
+  // The board's drive: C:, the one drive of a POSIX host, unless the host under test says
+  // otherwise (wine shows the root directory as Z:).
+  const char* drive = std::getenv("TAVOK_TEST_DRIVE");
+  std::string letter = drive != nullptr ? drive : "c";
+  Board board;
+  board.make_directory("bbs/misc");
+  board.write("tavok.txt", "Entry A\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  std::string path = board.path();
+  for (char& byte : path) {
+    if (byte == '/') byte = '\\';
+  }
+  run_once(board, "8 " + letter + ":" + path + "\\BBS\\Misc\\show.ANS");
+  EXPECT_EQ(board.read("bbs/misc/show.ans"), expected_display(padded("Entry A")));
+  // A relative name with backslashes, from the board's directory.
+  run_once(board, "3 bbs\\misc\\SHOW.ANS");
+  EXPECT_EQ(board.read("bbs/misc/show.ans"), expected_display(padded(credit, 3), "03"));
 }
