@@ -1,6 +1,8 @@
 #ifndef TAVOK_DISPLAY_BOX_H
 #define TAVOK_DISPLAY_BOX_H
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 // The pieces of the display file's box, in CP437, and the codes of the board software.
@@ -28,14 +30,28 @@ inline constexpr std::string_view screen_code = "%CL";
 /// The line end of every line written.
 inline constexpr std::string_view line_end = "\r\n";
 
+/// Bytes of a border line: a blank, a corner, 76 horizontal lines and a corner.
+inline constexpr std::size_t border_length = 79;
+
+/// A border line between two corners.
+constexpr std::array<char, border_length> border_between(char left_corner, char right_corner) {
+  std::array<char, border_length> line{};
+  line.fill('\xC4');  // horizontal line
+  line.front() = ' ';
+  line[1] = left_corner;
+  line.back() = right_corner;
+  return line;
+}
+
+/// The bytes of the top border, between the corners "┌" and "┐".
+inline constexpr std::array<char, border_length> top_border_bytes = border_between('\xDA', '\xBF');
+
+/// The bytes of the bottom border, between the corners "└" and "┘".
+inline constexpr std::array<char, border_length> bottom_border_bytes =
+    border_between('\xC0', '\xD9');
+
 /// Blank, top-left corner, 76 horizontal lines, top-right corner.
-inline constexpr std::string_view top_border =
-    " \xDA"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xBF";
+inline constexpr std::string_view top_border{top_border_bytes.data(), border_length};
 
 /// Blank, vertical line, two blanks: what stands before the text area.
 inline constexpr std::string_view left_border = " \xB3  ";
@@ -44,15 +60,8 @@ inline constexpr std::string_view left_border = " \xB3  ";
 inline constexpr std::string_view right_border = "\xB3";
 
 /// Blank, bottom-left corner, 76 horizontal lines, bottom-right corner.
-inline constexpr std::string_view bottom_border =
-    " \xC0"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xD9";
+inline constexpr std::string_view bottom_border{bottom_border_bytes.data(), border_length};
 
-static_assert(top_border.size() == 79 && bottom_border.size() == 79);
 
 }  // namespace box
 
