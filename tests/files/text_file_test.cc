@@ -166,18 +166,27 @@ TEST(TextFile, HostRefusalsBecomeNumberedFailures) {
   board.make_directory("dir");
   board.write("f.txt", "x");
   InsideBoard inside(board);
-  EXPECT_FAILURE(53, open_file(file_channel, "absent.txt", FileMode::for_reading));
-  EXPECT_FAILURE(76, open_file(file_channel, "nodir\\x.txt", FileMode::for_reading));
-  EXPECT_FAILURE(76, open_file(file_channel, "nodir\\x.txt", FileMode::for_writing));
-  EXPECT_FAILURE(76, open_file(file_channel, "f.txt\\x.txt", FileMode::for_writing));
-  EXPECT_FAILURE(75, open_file(file_channel, "dir", FileMode::for_reading));
-  EXPECT_FAILURE(75, open_file(file_channel, "dir", FileMode::for_writing));
-  EXPECT_FAILURE(75, open_file(file_channel, "dir", FileMode::for_replacing));
-  EXPECT_FAILURE(52, open_file(file_channel, "", FileMode::for_writing));
-  EXPECT_FAILURE(64, open_file(file_channel, "a*.txt", FileMode::for_writing));
-  EXPECT_FAILURE(68, open_file(file_channel, "PIPE:", FileMode::for_writing));
-  EXPECT_FAILURE(54, open_file(file_channel, "KYBD:", FileMode::for_writing));
-  EXPECT_FAILURE(54, open_file(file_channel, "SCRN:", FileMode::for_reading));
+  struct Case {
+    Text name;
+    FileMode mode;
+    int number;
+  } cases[] = {
+      {"absent.txt", FileMode::for_reading, 53},
+      {"nodir\\x.txt", FileMode::for_reading, 76},
+      {"nodir\\x.txt", FileMode::for_writing, 76},
+      {"f.txt\\x.txt", FileMode::for_writing, 76},
+      {"dir", FileMode::for_reading, 75},
+      {"dir", FileMode::for_writing, 75},
+      {"dir", FileMode::for_replacing, 75},
+      {"", FileMode::for_writing, 52},
+      {"a*.txt", FileMode::for_writing, 64},
+      {"PIPE:", FileMode::for_writing, 68},
+      {"KYBD:", FileMode::for_writing, 54},
+      {"SCRN:", FileMode::for_reading, 54},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FAILURE(c.number, open_file(file_channel, c.name, c.mode)) << c.name;
+  }
   // Every failed open leaves the channel free.
   open_file(file_channel, "f.txt", FileMode::for_reading);
   close_file(file_channel);

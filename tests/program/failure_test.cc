@@ -148,27 +148,28 @@ TEST(Failures, KeysTypedBeforeThePromptDoNotEndTheWait) {
   EXPECT_NE(session.screen.find("Hit any key to return to system"), std::string::npos);
 }
 
-TEST(Failures, ControlCIsJustAKeyDuringTheWait) {
-  Board board;
-  TerminalScript script;
-  script.wait_for = "Hit any key";
-  script.keys = "\x03";
-  script.delay_ms = 400;
-  TerminalSession session = run_on_terminal(TAVOK_BINARY, {"8", "show.ans"}, board.path(), script);
-  EXPECT_EQ(session.status, 53);
-  EXPECT_TRUE(session.modes_restored);
-}
-
-TEST(Failures, AnInterruptSignalDoesNotBreakTheRunOff) {
-  Board board;
-  TerminalScript script;
-  script.wait_for = "Hit any key";
-  script.signal_when_seen = SIGINT;
-  script.keys = " ";
-  script.delay_ms = 400;
-  TerminalSession session = run_on_terminal(TAVOK_BINARY, {"8", "show.ans"}, board.path(), script);
-  EXPECT_EQ(session.status, 53);
-  EXPECT_TRUE(session.modes_restored);
+TEST(Failures, NeitherControlCNorAnInterruptBreaksTheWaitOff) {
+  struct Case {
+    const char* name;
+    int signal;        // sent when the prompt appears
+    std::string keys;  // typed after it
+  } cases[] = {
+      {"Ctrl-C is just a key", 0, "\x03"},
+      {"an interrupt signal is ignored", SIGINT, " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    TerminalScript script;
+    script.wait_for = "Hit any key";
+    script.signal_when_seen = c.signal;
+    script.keys = c.keys;
+    script.delay_ms = 400;
+    TerminalSession session =
+        run_on_terminal(TAVOK_BINARY, {"8", "show.ans"}, board.path(), script);
+    EXPECT_EQ(session.status, 53);
+    EXPECT_TRUE(session.modes_restored);
+  }
 }
 
 TEST(Failures, AFullDiskWhileSavingThePositionKeepsTheOldPositionFile) {
