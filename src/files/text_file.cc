@@ -145,9 +145,10 @@ void add_to_line(Text& line, int byte, const Site& site) {
   append_byte(line, static_cast<char>(byte), site);
 }
 
-// Opens one of the named devices.
+// Opens one of the named devices; a device is always written in place.
 void open_device(TextFile& file, const ResolvedName& name, const Site& site) {
   bool writing = file.mode != FileMode::for_reading;
+  if (writing) file.mode = FileMode::for_writing;
   file.character_device = true;
   file.buffer_size = 1;
   switch (name.device) {

@@ -211,6 +211,18 @@ TEST(TextFile, CharacterDevicesGetNoEndMark) {
   close_file(file_channel);
 }
 
+TEST(TextFile, ADeviceOpenedForReplacingIsWrittenInPlace) {
+  Board board;
+  InsideBoard inside(board);
+  for (const char* name : {"/dev/null", "CONS:"}) {
+    open_file(file_channel, name, FileMode::for_replacing);
+    write_bytes(file_channel, "");
+    close_file(file_channel);
+  }
+  EXPECT_TRUE(board.names().empty());
+  EXPECT_TRUE(std::filesystem::exists("/dev/null"));
+}
+
 TEST(TextFile, ReplacingSwapsTheFileInAtClosingAndKeepsItsSpelling) {
   Board board;
   board.write("Tavok.Pla", " 7 \r\n");
