@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "shared/palette.h"
 
 namespace platform {
 namespace {
@@ -122,14 +123,7 @@ bool output_is_console() { return output_console; }
 void write_output(std::string_view bytes) { write_all(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
 void set_console_colour(int foreground, int background) {
-  // The text palette orders its colours blue, green, cyan, red...; SGR orders them red, green,
-  // yellow, blue...
-  static constexpr int sgr_of_palette[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  int foreground_sgr = (foreground >= 8 ? 90 : 30) + sgr_of_palette[foreground & 7];
-  int background_sgr = (background >= 8 ? 100 : 40) + sgr_of_palette[background & 7];
-  std::string sequence = "\x1b[" + std::to_string(foreground_sgr) + ";" +
-                         std::to_string(background_sgr) + "m";
-  write_output(sequence);
+  write_output(sgr_of_colours(foreground, background));
 }
 
 void finish_console_colours() { write_output("\x1b[0m"); }

@@ -1,5 +1,6 @@
 #include "view/preview.h"
 
+#include "shared/palette.h"
 #include "view/cp437.h"
 
 namespace {
@@ -9,16 +10,6 @@ constexpr const char* vga_colours[16] = {
     "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
     "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
 };
-
-// The palette orders its colours blue, green, cyan, red...; SGR orders them red, green,
-// yellow, blue...
-constexpr int sgr_of_palette[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string sgr(int foreground, int background) {
-  int foreground_sgr = (foreground >= 8 ? 90 : 30) + sgr_of_palette[foreground & 7];
-  int background_sgr = 40 + sgr_of_palette[background & 7];
-  return "\x1b[" + std::to_string(foreground_sgr) + ";" + std::to_string(background_sgr) + "m";
-}
 
 std::string escaped(char32_t character) {
   switch (character) {
@@ -42,7 +33,7 @@ std::string terminal_preview(const std::vector<Screen>& screens) {
         if (cell.foreground != foreground || cell.background != background) {
           foreground = cell.foreground;
           background = cell.background;
-          out += sgr(foreground, background);
+          out += sgr_of_colours(foreground, background);
         }
         out += utf8(cell.character);
       }
