@@ -26,10 +26,17 @@ TextFile& open_channel(int channel, const Site& site) {
   return *channels[static_cast<std::size_t>(channel)];
 }
 
+// Closes the file's handle once, if it is the file's own.
+platform::Refusal close_own_handle(TextFile& file) {
+  if (!file.owns_handle) return platform::Refusal::none;
+  file.owns_handle = false;
+  return platform::close_handle(file.handle);
+}
+
 // Closes the handle and frees the channel, removing a replacing file's new file.
 void release(int channel) {
   std::unique_ptr<TextFile> file = std::move(channels[static_cast<std::size_t>(channel)]);
-  if (!file->borrowed_handle) platform::close_handle(file->handle);
+  close_own_handle(*file);
   if (!file->temporary_path.empty()) platform::remove_file(file->temporary_path);
 }
 
@@ -59,9 +66,7 @@ int write_out(int channel, TextFile& file) {
 int finish(int channel) {
   TextFile& file = *channels[static_cast<std::size_t>(channel)];
   if (file.mode == FileMode::for_reading) {
-    platform::Refusal refusal =
-        file.borrowed_handle ? platform::Refusal::none : platform::close_handle(file.handle);
-    file.borrowed_handle = true;  // closed already
+    platform::Refusal refusal = close_own_handle(file);
     release(channel);
     return refusal == platform::Refusal::none ? 0 : failure_for(refusal, FileActivity::reading);
   }
@@ -69,17 +74,13 @@ int finish(int channel) {
   platform::Refusal refusal = platform::Refusal::none;
   if (file.mode == FileMode::for_replacing) {
     refusal = platform::flush_to_storage(file.handle);
-    if (refusal == platform::Refusal::none) {
-      refusal = platform::close_handle(file.handle);
-      file.borrowed_handle = true;  // closed already
-    }
+    if (refusal == platform::Refusal::none) refusal = close_own_handle(file);
     if (refusal == platform::Refusal::none) {
       refusal = platform::replace_file(file.temporary_path, file.host_path);
       if (refusal == platform::Refusal::none) file.temporary_path.clear();
     }
-  } else if (!file.borrowed_handle) {
-    refusal = platform::close_handle(file.handle);
-    file.borrowed_handle = true;  // closed already
+  } else {
+    refusal = close_own_handle(file);
   }
   FileActivity activity =
       file.character_device ? FileActivity::writing_device : FileActivity::writing_disk;
@@ -155,13 +156,13 @@ void open_device(TextFile& file, const ResolvedName& name, const Site& site) {
     case Device::keyboard:
       if (writing) raise_failure(failure::bad_file_mode, site);
       file.handle = platform::standard_handle(false);
-      file.borrowed_handle = true;
+      file.owns_handle = false;
       return;
     case Device::screen:
     case Device::console:
       if (!writing) raise_failure(failure::bad_file_mode, site);
       file.handle = platform::standard_handle(true);
-      file.borrowed_handle = true;
+      file.owns_handle = false;
       return;
     default:
       break;

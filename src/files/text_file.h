@@ -30,7 +30,8 @@ struct TextFile {
   bool more_data = true;               ///< Cleared for good at the end of the data.
   bool truncate_pending = false;       ///< The file is still to be cut to zero length.
   bool character_device = false;       ///< The handle is a character device.
-  bool borrowed_handle = false;        ///< Standard input or output: not closed here.
+  bool owns_handle = true;             ///< The handle is still to be closed here (not
+                                       ///< standard input or output, not closed yet).
   std::size_t buffer_size = 512;       ///< 512 for a disk file, 1 for a character device.
   std::size_t fill_count = 0;          ///< Bytes of the buffer read from the file.
   std::size_t index = 0;               ///< Next byte to hand out, or bytes waiting to be written.
