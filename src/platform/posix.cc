@@ -26,8 +26,6 @@ struct sigaction noted_broken_pipe {};
 struct termios waiting_terminal {};
 volatile sig_atomic_t terminal_is_raw = 0;
 
-Refusal refusal_of(int error) { return refusal_of_host_error(error); }
-
 }  // namespace
 
 Refusal refusal_of_host_error(int error) {
@@ -59,7 +57,7 @@ Refusal refusal_of_host_error(int error) {
 namespace {
 
 Opened opened(int descriptor) {
-  if (descriptor < 0) return {-1, refusal_of(errno)};
+  if (descriptor < 0) return {-1, refusal_of_host_error(errno)};
   return {descriptor, Refusal::none};
 }
 
@@ -172,8 +170,8 @@ std::vector<std::string> current_directory(char, Refusal& refusal) {
   std::string buffer(256, '\0');
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) {
-      refusal = refusal_of(errno) == Refusal::not_found ? Refusal::path_not_found
-                                                         : refusal_of(errno);
+      refusal = refusal_of_host_error(errno) == Refusal::not_found ? Refusal::path_not_found
+                                                         : refusal_of_host_error(errno);
       return {};
     }
     buffer.resize(buffer.size() * 2);
@@ -203,7 +201,7 @@ EntryKind entry_kind(const std::string& path, Refusal& refusal) {
   refusal = Refusal::none;
   if (::stat(path.c_str(), &status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return EntryKind::missing;
-    refusal = refusal_of(errno);
+    refusal = refusal_of_host_error(errno);
     return EntryKind::missing;
   }
   if (S_ISDIR(status.st_mode)) return EntryKind::directory;
@@ -233,7 +231,7 @@ std::vector<std::string> directory_entries(const std::string& path, Refusal& ref
     DIR* directory = ::opendir(path.c_str());
     if (directory == nullptr) {
       if (errno == EINTR) continue;
-      refusal = refusal_of(errno);
+      refusal = refusal_of_host_error(errno);
       return names;
     }
     int error = 0;
@@ -249,7 +247,7 @@ std::vector<std::string> directory_entries(const std::string& path, Refusal& ref
     }
     ::closedir(directory);
     if (error == EINTR) continue;  // read the directory again from its start
-    refusal = refusal_of(error);
+    refusal = refusal_of_host_error(error);
     return names;
   }
   refusal = Refusal::io_error;
@@ -295,8 +293,8 @@ Opened create_temporary_beside(const std::string& target, std::string& path) {
 
 Refusal create_empty(const std::string& path) {
   int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (descriptor < 0) return errno == EEXIST ? Refusal::none : refusal_of(errno);
-  return ::close(descriptor) == 0 ? Refusal::none : refusal_of(errno);
+  if (descriptor < 0) return errno == EEXIST ? Refusal::none : refusal_of_host_error(errno);
+  return ::close(descriptor) == 0 ? Refusal::none : refusal_of_host_error(errno);
 }
 
 std::string port_path(bool serial, int number) {
@@ -314,7 +312,7 @@ Moved read_bytes(Handle handle, char* buffer, std::size_t size) {
   for (;;) {
     ssize_t count = ::read(static_cast<int>(handle), buffer, size);
     if (count >= 0) return {static_cast<std::size_t>(count), Refusal::none};
-    if (errno != EINTR) return {0, refusal_of(errno)};
+    if (errno != EINTR) return {0, refusal_of_host_error(errno)};
   }
 }
 
@@ -324,7 +322,7 @@ Moved write_bytes(Handle handle, const char* bytes, std::size_t size) {
     ssize_t count = ::write(static_cast<int>(handle), bytes + moved.count, size - moved.count);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
-      moved.refusal = refusal_of(errno);
+      moved.refusal = refusal_of_host_error(errno);
       break;
     }
     if (count == 0) break;
@@ -335,10 +333,10 @@ Moved write_bytes(Handle handle, const char* bytes, std::size_t size) {
 
 Refusal truncate_to_zero(Handle handle) {
   struct stat status {};
-  if (::fstat(static_cast<int>(handle), &status) != 0) return refusal_of(errno);
+  if (::fstat(static_cast<int>(handle), &status) != 0) return refusal_of_host_error(errno);
   if (!S_ISREG(status.st_mode)) return Refusal::none;
   while (::ftruncate(static_cast<int>(handle), 0) != 0) {
-    if (errno != EINTR) return refusal_of(errno);
+    if (errno != EINTR) return refusal_of_host_error(errno);
   }
   return Refusal::none;
 }
@@ -346,25 +344,25 @@ Refusal truncate_to_zero(Handle handle) {
 Refusal flush_to_storage(Handle handle) {
   while (::fsync(static_cast<int>(handle)) != 0) {
     if (errno == EINVAL) return Refusal::none;  // a pipe or device: nothing to make durable
-    if (errno != EINTR) return refusal_of(errno);
+    if (errno != EINTR) return refusal_of_host_error(errno);
   }
   return Refusal::none;
 }
 
 Refusal close_handle(Handle handle) {
   // After an interrupted close the descriptor is gone on Linux: do not close it again.
-  if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return refusal_of(errno);
+  if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return refusal_of_host_error(errno);
   return Refusal::none;
 }
 
 Refusal replace_file(const std::string& source, const std::string& target) {
   // The new file's data is on stable storage already: whether the new name reaches it before
   // a power failure or not, the file under the old name is one whole file, the old or the new.
-  return ::rename(source.c_str(), target.c_str()) == 0 ? Refusal::none : refusal_of(errno);
+  return ::rename(source.c_str(), target.c_str()) == 0 ? Refusal::none : refusal_of_host_error(errno);
 }
 
 Refusal remove_file(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 ? Refusal::none : refusal_of(errno);
+  return ::unlink(path.c_str()) == 0 ? Refusal::none : refusal_of_host_error(errno);
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 
+#include "support/report_pattern.h"
 #include "support/board.h"
 #include "support/small_disk.h"
 #include "support/display_bytes.h"
@@ -20,7 +21,7 @@ const std::string good_list = "A\r\nB\r\nEnd\r\n";
 
 // The report line for a failure text, the site by pattern.
 std::regex report_of(const std::string& text) {
-  return std::regex("\r\n" + text + " in module TAVOKRGP at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  return report_pattern(text);
 }
 
 std::string site_of(const std::string& output) {

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "robustness/checks.h"
+#include "support/report_pattern.h"
 #include "shared/failure.h"
 
 namespace {
@@ -49,7 +50,7 @@ std::string random_path(std::mt19937& random) {
 
 TEST(BadInput, RandomFilesAndPathsEndInAGoodRunOrANumberedReport) {
   std::mt19937 random(20261223);
-  const std::regex report("\r\n([^\r\n]+) in module TAVOKRGP at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  const std::regex report = report_pattern();
   std::map<int, int> statuses;
   for (int iteration = 0; iteration < 150; ++iteration) {
     Board board;

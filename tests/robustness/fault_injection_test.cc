@@ -8,6 +8,7 @@
 
 #include "robustness/checks.h"
 #include "shared/failure.h"
+#include "support/report_pattern.h"
 #include "support/display_bytes.h"
 
 TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
@@ -21,7 +22,7 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
       "rename", "unlink",     "fchmod",    "fchown"};
   const std::vector<std::string> errors = {"ENOSPC", "EIO", "EACCES", "EINTR"};
   const std::string good_display = expected_display("|15first entry" + std::string(63, ' '));
-  const std::regex report("\r\n([^\r\n]+) in module TAVOKRGP at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  const std::regex report = report_pattern();
 
   int injected = 0;
   std::map<int, int> statuses;
