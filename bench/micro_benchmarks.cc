@@ -39,7 +39,8 @@ void read_line_throughput(benchmark::State& state) {
   std::filesystem::current_path(list.directory);
   for (auto _ : state) {
     open_file(file_channel, "tavok.txt", FileMode::for_reading);
-    while (!end_of_file(file_channel)) benchmark::DoNotOptimize(read_line(file_channel));
+    while (!end_of_file(file_channel))
+      benchmark::DoNotOptimize(read_line(file_channel));
     close_file(file_channel);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.bytes));
@@ -49,19 +50,22 @@ BENCHMARK(read_line_throughput);
 
 void parse_number_of_a_position(benchmark::State& state) {
   Text line = " 123456 ";
-  for (auto _ : state) benchmark::DoNotOptimize(parse_number(line));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(parse_number(line));
 }
 BENCHMARK(parse_number_of_a_position);
 
 void parse_number_with_exponent(benchmark::State& state) {
   Text line = " 1.677722E+07 ";
-  for (auto _ : state) benchmark::DoNotOptimize(parse_number(line));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(parse_number(line));
 }
 BENCHMARK(parse_number_with_exponent);
 
 void format_number_of_a_position(benchmark::State& state) {
   Single value = 123457;
-  for (auto _ : state) benchmark::DoNotOptimize(format_number(value));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(format_number(value));
 }
 BENCHMARK(format_number_of_a_position);
 

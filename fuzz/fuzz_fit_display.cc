@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes;
   char buffer[4096];
   std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes.append(buffer, count);
   std::fclose(file);
   std::string middle = "|08 \xB3  " + fitted + "|08\xB3\r\n";
   require(bytes.size() == 5 + 84 + middle.size() + 84, "display file of the wrong size");

@@ -7,7 +7,9 @@
 namespace {
 
 // The command tail ends at a carriage return or a NUL byte.
-Text cut_at_line_end(const Text& tail) { return tail.substr(0, tail.find_first_of(Text("\r\0", 2))); }
+Text cut_at_line_end(const Text& tail) {
+  return tail.substr(0, tail.find_first_of(Text("\r\0", 2)));
+}
 
 }  // namespace
 

@@ -19,8 +19,7 @@ Text hexadecimal(std::uint16_t value) {
 
 Text failure_report(const Failure& failure) {
   return "\r\n" + Text(failure_text(failure.number)) + " in " + "module " + "TAVOKRGP" +
-         " at address " + hexadecimal(failure.segment) + ":" + hexadecimal(failure.offset) +
-         "\r\n";
+         " at address " + hexadecimal(failure.segment) + ":" + hexadecimal(failure.offset) + "\r\n";
 }
 
 void report_error(const Failure& failure) {

@@ -62,7 +62,6 @@ inline constexpr std::string_view right_border = "\xB3";
 /// Blank, bottom-left corner, 76 horizontal lines, bottom-right corner.
 inline constexpr std::string_view bottom_border{bottom_border_bytes.data(), border_length};
 
-
 }  // namespace box
 
 #endif

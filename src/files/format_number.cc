@@ -41,7 +41,8 @@ Text format_number(Single value) {
       ++digits[static_cast<std::size_t>(i)];
     }
   }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.pop_back();
 
   int n = static_cast<int>(digits.size());
   int e = power_of_first - (n - 1);  // power of ten of the last digit
@@ -58,8 +59,7 @@ Text format_number(Single value) {
   } else {
     int exponent = e + n - 1;
     char written[16];
-    std::snprintf(written, sizeof written, "E%c%02d", exponent < 0 ? '-' : '+',
-                  std::abs(exponent));
+    std::snprintf(written, sizeof written, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     body = digits.substr(0, 1);
     if (n > 1) body.append(1, '.').append(digits, 1);
     body.append(written);

@@ -88,8 +88,8 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
   }
   // The name ends in the current directory itself, or in a component of it.
   platform::Refusal refusal;
-  bool exists =
-      platform::entry_kind(platform::host_path(drive, path), refusal) != platform::EntryKind::missing ||
-      refusal != platform::Refusal::none;
+  bool exists = platform::entry_kind(platform::host_path(drive, path), refusal) !=
+                    platform::EntryKind::missing ||
+                refusal != platform::Refusal::none;
   return {platform::host_path(drive, path), exists};
 }

@@ -27,8 +27,7 @@ constexpr std::array<DeviceName, 9> device_names{{
 bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
 bool is_refused(char byte) {
-  return static_cast<unsigned char>(byte) < 0x20 ||
-         Text("\"+,:;<=>[]|*?").find(byte) != Text::npos;
+  return static_cast<unsigned char>(byte) < 0x20 || Text("\"+,:;<=>[]|*?").find(byte) != Text::npos;
 }
 
 Device device_of(const Text& name) {
@@ -89,7 +88,8 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
 
   while (true) {
     std::size_t end = start;
-    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    while (end < rest.size() && !is_separator(rest[end]))
+      ++end;
     Text component = upper_case(rest.substr(start, end - start));
     if (component == ".") {
       // dropped
@@ -97,8 +97,7 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
       if (resolved.components.empty()) raise_failure(failure::bad_file_name, site);
       resolved.components.pop_back();
     } else {
-      std::optional<Text> shortened =
-          component.empty() ? std::nullopt : short_component(component);
+      std::optional<Text> shortened = component.empty() ? std::nullopt : short_component(component);
       if (!shortened) raise_failure(failure::bad_file_name, site);
       resolved.components.push_back({*shortened, false});
     }

@@ -26,10 +26,10 @@ struct Drive {
 
 /// A name as the file layer resolves it before the host sees it.
 struct ResolvedName {
-  Device device = Device::none;             ///< The device named, if any.
-  char drive = 'C';                         ///< The drive of a file name.
-  Text complete;                            ///< Drive, colon, directories and file name.
-  std::vector<NameComponent> components;    ///< The path below the root, file name last.
+  Device device = Device::none;           ///< The device named, if any.
+  char drive = 'C';                       ///< The drive of a file name.
+  Text complete;                          ///< Drive, colon, directories and file name.
+  std::vector<NameComponent> components;  ///< The path below the root, file name last.
 };
 
 /// The drive letter a name gives (its first character, upper-cased, when a colon follows
@@ -38,8 +38,7 @@ char drive_of(const Text& name, char current_drive);
 
 /// Resolves a caller's name on its drive: a device, or a complete name with upper-cased 8.3
 /// components. Refuses with 52, 64 or 68.
-ResolvedName resolve_name(const Text& name, const Drive& drive,
-                          const Site& site = Site::current());
+ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site = Site::current());
 
 /// One upper-cased component shortened to 8.3: a dot before a ninth character, an extension
 /// cut to three characters; nothing when a dot makes it unusable.

@@ -155,7 +155,8 @@ double parse_decimal_number(std::string_view text, const Site& site) {
 
 double parse_number(const Text& text, const Site& site) {
   std::size_t start = 0;
-  while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) {
+  while (start < text.size() &&
+         (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) {
     ++start;
   }
   std::string_view rest(text);

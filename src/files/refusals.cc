@@ -25,23 +25,17 @@ int failure_for(Refusal refusal, FileActivity activity) {
   }
   // The rest depend on the activity.
   switch (activity) {
-    case FileActivity::looking_up:
-      return failure::path_not_found;
-    case FileActivity::opening_for_reading:
-      return failure::file_not_found;
+    case FileActivity::looking_up: return failure::path_not_found;
+    case FileActivity::opening_for_reading: return failure::file_not_found;
     case FileActivity::creating:
       return refusal == Refusal::no_space ? failure::too_many_files
                                           : failure::path_file_access_error;
     case FileActivity::opening_for_writing:
       return refusal == Refusal::no_space ? failure::disk_full : failure::too_many_files;
-    case FileActivity::reading:
-      return failure::device_io_error;
-    case FileActivity::writing_disk:
-      return failure::disk_full;
-    case FileActivity::writing_device:
-      return failure::device_io_error;
-    case FileActivity::opening_device:
-      return failure::device_unavailable;
+    case FileActivity::reading: return failure::device_io_error;
+    case FileActivity::writing_disk: return failure::disk_full;
+    case FileActivity::writing_device: return failure::device_io_error;
+    case FileActivity::opening_device: return failure::device_unavailable;
   }
   return failure::device_io_error;
 }

@@ -137,7 +137,8 @@ const char* find_special(const char* next, const char* stop) {
     if (is_special(*next)) return next;
     ++next;
   }
-  while (next < stop && !is_special(*next)) ++next;
+  while (next < stop && !is_special(*next))
+    ++next;
   return next;
 }
 
@@ -164,8 +165,7 @@ void open_device(TextFile& file, const ResolvedName& name, const Site& site) {
       file.handle = platform::standard_handle(true);
       file.owns_handle = false;
       return;
-    default:
-      break;
+    default: break;
   }
   bool serial = name.device == Device::com1 || name.device == Device::com2;
   if (!serial && !writing) raise_failure(failure::bad_file_mode, site);
@@ -193,8 +193,7 @@ void open_replacement(TextFile& file, const HostLocation& location, const Site& 
     }
     platform::close_handle(check.handle);
   }
-  platform::Opened created =
-      platform::create_temporary_beside(location.path, file.temporary_path);
+  platform::Opened created = platform::create_temporary_beside(location.path, file.temporary_path);
   if (created.refusal != platform::Refusal::none) {
     raise_failure(failure_for(created.refusal, FileActivity::creating), site);
   }

@@ -103,8 +103,7 @@ EntryKind entry_kind(const std::string& path, Refusal& refusal);
 
 /// How the host spells the entry `name` of a directory (found by the host's own comparison of
 /// names), or empty when there is none; `refusal` says why the directory could not be read.
-std::string entry_spelling(const std::string& directory, const std::string& name,
-                           Refusal& refusal);
+std::string entry_spelling(const std::string& directory, const std::string& name, Refusal& refusal);
 
 /// True when the path is a plain file with one name: no link to it or from it would be broken
 /// by putting another file in its place.

@@ -171,7 +171,7 @@ std::vector<std::string> current_directory(char, Refusal& refusal) {
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) {
       refusal = refusal_of_host_error(errno) == Refusal::not_found ? Refusal::path_not_found
-                                                         : refusal_of_host_error(errno);
+                                                                   : refusal_of_host_error(errno);
       return {};
     }
     buffer.resize(buffer.size() * 2);
@@ -192,7 +192,8 @@ std::vector<std::string> current_directory(char, Refusal& refusal) {
 std::string host_path(char, const std::vector<std::string>& components) {
   if (components.empty()) return "/";
   std::string path;
-  for (const std::string& component : components) path += "/" + component;
+  for (const std::string& component : components)
+    path += "/" + component;
   return path;
 }
 
@@ -275,9 +276,8 @@ Opened create_temporary_beside(const std::string& target, std::string& path) {
   bool has_model = ::stat(target.c_str(), &model_status) == 0;
   std::string directory = target.substr(0, target.rfind('/') + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = directory + ".tavok-" +
-           std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-" +
-           std::to_string(static_cast<unsigned long>(std::time(nullptr)) % 100000) + ".tmp";
+    path = directory + ".tavok-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) +
+           "-" + std::to_string(static_cast<unsigned long>(std::time(nullptr)) % 100000) + ".tmp";
     int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (descriptor < 0 && errno == EEXIST) continue;
     if (descriptor >= 0 && has_model) {
@@ -358,7 +358,8 @@ Refusal close_handle(Handle handle) {
 Refusal replace_file(const std::string& source, const std::string& target) {
   // The new file's data is on stable storage already: whether the new name reaches it before
   // a power failure or not, the file under the old name is one whole file, the old or the new.
-  return ::rename(source.c_str(), target.c_str()) == 0 ? Refusal::none : refusal_of_host_error(errno);
+  return ::rename(source.c_str(), target.c_str()) == 0 ? Refusal::none
+                                                       : refusal_of_host_error(errno);
 }
 
 Refusal remove_file(const std::string& path) {

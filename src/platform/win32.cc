@@ -28,21 +28,20 @@ bool is_console(HANDLE handle) {
 // Names are bytes of the OEM code page, as a DOS program sees them; the host's are UTF-16.
 std::wstring wide(const std::string& bytes) {
   if (bytes.empty()) return std::wstring();
-  int size = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                 nullptr, 0);
+  int size =
+      MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::wstring text(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
-                      size);
+  MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
   return text;
 }
 
 std::string narrow(const std::wstring& text) {
   if (text.empty()) return std::string();
-  int size = WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()),
-                                 nullptr, 0, nullptr, nullptr);
+  int size = WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                 0, nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                      size, nullptr, nullptr);
+  WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                      nullptr, nullptr);
   return bytes;
 }
 
@@ -115,7 +114,8 @@ std::string command_tail(int, char**) {
     next = line.find(L'"', 1);
     next = next == std::wstring::npos ? line.size() : next + 1;
   } else {
-    while (next < line.size() && line[next] != L' ' && line[next] != L'\t') ++next;
+    while (next < line.size() && line[next] != L' ' && line[next] != L'\t')
+      ++next;
   }
   return narrow(line.substr(next));
 }
@@ -256,8 +256,8 @@ bool is_replaceable(const std::string& path) {
                             OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return true;
   BY_HANDLE_FILE_INFORMATION information;
-  bool one_name = !GetFileInformationByHandle(file, &information) ||
-                  information.nNumberOfLinks <= 1;
+  bool one_name =
+      !GetFileInformationByHandle(file, &information) || information.nNumberOfLinks <= 1;
   CloseHandle(file);
   return one_name;
 }

@@ -18,9 +18,9 @@ struct Site {
 
 /// A failed operation: its failure number and where it was called from.
 struct Failure {
-  int number;              ///< 1 to 255; names the kind of failure.
-  std::uint16_t segment;   ///< Where the program's code was placed in memory for this run.
-  std::uint16_t offset;    ///< Which call in the program failed; the same in every run.
+  int number;             ///< 1 to 255; names the kind of failure.
+  std::uint16_t segment;  ///< Where the program's code was placed in memory for this run.
+  std::uint16_t offset;   ///< Which call in the program failed; the same in every run.
 };
 
 /// The failure numbers that the program raises.

@@ -45,9 +45,9 @@ std::string terminal_preview(const std::vector<Screen>& screens) {
 }
 
 std::string html_preview(const std::vector<Screen>& screens, const std::string& title) {
-  std::string out =
-      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>";
-  for (char byte : title) out += escaped(static_cast<unsigned char>(byte));
+  std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>";
+  for (char byte : title)
+    out += escaped(static_cast<unsigned char>(byte));
   out +=
       "</title>\n<style>\n"
       "body { background: #202020; margin: 0; padding: 8px; }\n"
@@ -69,7 +69,8 @@ std::string html_preview(const std::vector<Screen>& screens, const std::string& 
         }
         out += "<span style=\"color:" + std::string(vga_colours[line[start].foreground]) +
                ";background:" + vga_colours[line[start].background] + "\">";
-        for (std::size_t i = start; i < end; ++i) out += escaped(line[i].character);
+        for (std::size_t i = start; i < end; ++i)
+          out += escaped(line[i].character);
         out += "</span>";
         start = end;
       }

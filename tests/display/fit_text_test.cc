@@ -16,7 +16,8 @@ Text fitted(const Text& entry) {
 
 Text letters(std::size_t count) {
   Text text;
-  for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('a' + i % 26);
+  for (std::size_t i = 0; i < count; ++i)
+    text += static_cast<char>('a' + i % 26);
   return text;
 }
 
@@ -43,7 +44,8 @@ TEST(FitText, CutsOrFillsToSeventyFourVisibleColumns) {
       {"|^", "|^" + Text(77, ' ')},
       {letters(70) + "|", letters(70) + "|" + Text(6, ' ')},
   };
-  for (const Case& c : cases) EXPECT_EQ(fitted(c.entry), c.result) << c.entry;
+  for (const Case& c : cases)
+    EXPECT_EQ(fitted(c.entry), c.result) << c.entry;
 }
 
 TEST(FitText, TheCreditLineIsFittedLikeAnyEntry) {

@@ -9,6 +9,7 @@ TEST(FormatNumber, WritesSevenSignificantDigitsInPlainOrExponentNotation) {
   struct Case {
     Single value;
     Text text;
+    // clang-format off
   } cases[] = {
       {1, " 1"}, {2, " 2"}, {10, " 10"}, {1e5f, " 100000"}, {1234567, " 1234567"},
       {9999999, " 9999999"}, {1e7f, " 1E+07"}, {10000001.0f, " 1E+07"}, {16777216.0f, " 1.677722E+07"},
@@ -20,5 +21,7 @@ TEST(FormatNumber, WritesSevenSignificantDigitsInPlainOrExponentNotation) {
       {std::nextafter(0.0f, 1.0f), " 1.401298E-45"}, {1e20f, " 1E+20"}, {-0.0f, " 0"},
       {1234567.5f, " 1234568"}, {120000000.0f, " 1.2E+08"}, {1200000, " 1200000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(format_number(c.value), c.text) << c.value;
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_EQ(format_number(c.value), c.text) << c.value;
 }

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "support/board.h"
 #include "platform/platform.h"
+#include "support/board.h"
 #include "support/failure_matchers.h"
 
 TEST(HostNames, EntriesMatchByTheirUpperCaseEightDotThreeForm) {

@@ -96,7 +96,8 @@ TEST(NameRules, DevicesAreNamedByTheirFirstFiveCharacters) {
 TEST(NameRules, TheCompleteNameMayHoldAt129Characters) {
   // "C:" and 127 characters of absolute path.
   Text path;
-  for (int i = 0; i < 12; ++i) path += "\\ABCDEFGH";
+  for (int i = 0; i < 12; ++i)
+    path += "\\ABCDEFGH";
   path += "\\ABCDEFGH.ABC\\ABCDE";
   ASSERT_EQ(path.size(), 127u);
   EXPECT_EQ(resolve_on_c(path, board_directory).complete.size(), 129u);

@@ -10,7 +10,8 @@ namespace {
 // The list file made of these lines, each ended by CR LF.
 std::string list_of(std::initializer_list<const char*> lines) {
   std::string bytes;
-  for (const char* line : lines) bytes += std::string(line) + "\r\n";
+  for (const char* line : lines)
+    bytes += std::string(line) + "\r\n";
   return bytes;
 }
 
@@ -57,7 +58,9 @@ TEST(OneLinerList, CountsUpToTheTerminator) {
       {list_of({"A", "   End   "}), 1, 1, "   End   "},
       {list_of({"A", "END", "end", "End.", "\tEnd", "End"}), 5, 1, "End"},
       {list_of({"A", "", "End"}), 2, 1, "End"},
-      {"A\r\nB\r\n\x1a" "End\r\n", 1, 0, "B"},
+      {"A\r\nB\r\n\x1a"
+       "End\r\n",
+       1, 0, "B"},
       {"A\r\nB", 1, 0, "B"},
   };
   for (const Case& c : cases) {
@@ -69,9 +72,11 @@ TEST(OneLinerList, CountsUpToTheTerminator) {
 }
 
 TEST(OneLinerList, ListsOfFewerThanTwoLinesCannotBeCounted) {
-  for (const std::string& bytes : {std::string(""), std::string("\x1a" "A\r\nEnd\r\n"),
-                                   std::string("A\r\n"), std::string("A"),
-                                   std::string("A\nB\nEnd\n")}) {
+  for (const std::string& bytes :
+       {std::string(""),
+        std::string("\x1a"
+                    "A\r\nEnd\r\n"),
+        std::string("A\r\n"), std::string("A"), std::string("A\nB\nEnd\n")}) {
     EXPECT_FAILURE(62, count(bytes)) << testing::PrintToString(bytes);
   }
 }
@@ -88,7 +93,8 @@ TEST(OneLinerList, SelectsTheTrimmedLineAtThePosition) {
 
 TEST(OneLinerList, APositionBelowOneKeepsTheLastLineCounted) {
   std::string list = list_of({"A", " End"});
-  for (Single position : {0.0f, -3.0f, 0.5f}) EXPECT_EQ(entry_at(list, position), " End");
+  for (Single position : {0.0f, -3.0f, 0.5f})
+    EXPECT_EQ(entry_at(list, position), " End");
 }
 
 TEST(OneLinerList, AListShortenedSinceCountingRunsOutOfLines) {

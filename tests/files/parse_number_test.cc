@@ -11,6 +11,7 @@ TEST(ParseNumber, ReadsEveryFormOfNumber) {
   struct Case {
     Text text;
     double value;
+    // clang-format off
   } cases[] = {
       // Decimal numbers, with the bytes they skip.
       {"2 ", 2}, {" 12 ", 12}, {"1 2", 12}, {"\t\n 7", 7}, {"1\r2", 12}, {"abc", 0}, {"", 0},
@@ -35,6 +36,7 @@ TEST(ParseNumber, ReadsEveryFormOfNumber) {
       {"2.5!", 2.5}, {"2.5#", 2.5}, {"!", 0}, {"&HFFFF%", -1}, {"&H10000&", 65536},
       {"1E2!", 100},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(parse_number(c.text), c.value) << '"' << c.text << '"';
   }
@@ -60,13 +62,16 @@ TEST(ParseNumber, FailsOnOverflowAndOnSuffixesTheValueDoesNotFit) {
   struct Case {
     Text text;
     int number;
+    // clang-format off
   } cases[] = {
       {"1E400", 6}, {"1E309", 6}, {"-1E309", 6}, {"2E308", 6}, {"1.7976931348623157E308", 6},
       {"5.5%", 13}, {"40000%", 13}, {"32768%", 13}, {"-32769%", 13}, {"5.%", 13},
       {"1E2%", 13}, {"3000000000&", 13}, {"%", 13}, {"-%", 13}, {"+&", 13}, {"E%", 13},
       {"1.5&", 13},
   };
-  for (const Case& c : cases) EXPECT_FAILURE(c.number, parse_number(c.text)) << c.text;
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_FAILURE(c.number, parse_number(c.text)) << c.text;
 }
 
 TEST(ParseNumber, ExaminesAtMost255BytesOfTheNumber) {

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "support/board.h"
-#include "support/small_disk.h"
 #include "support/failure_matchers.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -42,7 +42,9 @@ TEST(TextFile, LineRules) {
     Lines lines;
   } cases[] = {
       {"", {"<62>"}},
-      {"\x1a" "A\r\n", {"<62>"}},
+      {"\x1a"
+       "A\r\n",
+       {"<62>"}},
       {"A\r\n", {"A", "<62>"}},
       {"A", {"A", "<62>"}},
       {"A\rB\r\n", {"A", "B", "<62>"}},
@@ -51,13 +53,16 @@ TEST(TextFile, LineRules) {
       {"A\n\n\rB\rC", {"A\n\n\rB", "C", "<62>"}},
       {"\r\n\nB\r\n", {"", "\nB", "<62>"}},
       {std::string("A\0B\r\n", 5), {"AB", "<62>"}},
-      {"A\x1a" "B\r\n", {"A", "<62>"}},
+      {"A\x1a"
+       "B\r\n",
+       {"A", "<62>"}},
       {"A\r\n\r\n", {"A", "", "<62>"}},
       {"A\r\r\nB", {"A", "", "B", "<62>"}},
       {"A\n", {"A\n", "<62>"}},
       {"\xb3\xc4|15^A\r\n", {"\xb3\xc4|15^A", "<62>"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(lines_of(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+  for (const Case& c : cases)
+    EXPECT_EQ(lines_of(c.bytes), c.lines) << testing::PrintToString(c.bytes);
 }
 
 TEST(TextFile, LinesLongerThanTheBufferAreReadWhole) {
@@ -124,7 +129,9 @@ TEST(TextFile, WritingReplacesTheWholeFileAndAddsNothing) {
   board.write("old.ans", std::string(2000, 'o'));
   open_file(file_channel, "old.ans", FileMode::for_writing);
   std::string text(1300, 'n');
-  text += "\x1a" "end";
+  text +=
+      "\x1a"
+      "end";
   write_bytes(file_channel, text);
   // Until the buffer is first written out, the old contents are still there.
   close_file(file_channel);
@@ -171,18 +178,12 @@ TEST(TextFile, HostRefusalsBecomeNumberedFailures) {
     FileMode mode;
     int number;
   } cases[] = {
-      {"absent.txt", FileMode::for_reading, 53},
-      {"nodir\\x.txt", FileMode::for_reading, 76},
-      {"nodir\\x.txt", FileMode::for_writing, 76},
-      {"f.txt\\x.txt", FileMode::for_writing, 76},
-      {"dir", FileMode::for_reading, 75},
-      {"dir", FileMode::for_writing, 75},
-      {"dir", FileMode::for_replacing, 75},
-      {"", FileMode::for_writing, 52},
-      {"a*.txt", FileMode::for_writing, 64},
-      {"PIPE:", FileMode::for_writing, 68},
-      {"KYBD:", FileMode::for_writing, 54},
-      {"SCRN:", FileMode::for_reading, 54},
+      {"absent.txt", FileMode::for_reading, 53},   {"nodir\\x.txt", FileMode::for_reading, 76},
+      {"nodir\\x.txt", FileMode::for_writing, 76}, {"f.txt\\x.txt", FileMode::for_writing, 76},
+      {"dir", FileMode::for_reading, 75},          {"dir", FileMode::for_writing, 75},
+      {"dir", FileMode::for_replacing, 75},        {"", FileMode::for_writing, 52},
+      {"a*.txt", FileMode::for_writing, 64},       {"PIPE:", FileMode::for_writing, 68},
+      {"KYBD:", FileMode::for_writing, 54},        {"SCRN:", FileMode::for_reading, 54},
   };
   for (const Case& c : cases) {
     EXPECT_FAILURE(c.number, open_file(file_channel, c.name, c.mode)) << c.name;

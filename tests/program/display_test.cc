@@ -33,8 +33,10 @@ TEST(Display, TheFileIsTheScreenCodeAndTheBoxByteForByte) {
 }
 
 TEST(Display, TheFrameTakesTheColourFromTheCommandLine) {
-  EXPECT_EQ(display_after_run("x", "1 show.ans"), expected_display("x" + std::string(73, ' '), "01"));
-  EXPECT_EQ(display_after_run("x", "0show.ans"), expected_display("x" + std::string(73, ' '), "08"));
+  EXPECT_EQ(display_after_run("x", "1 show.ans"),
+            expected_display("x" + std::string(73, ' '), "01"));
+  EXPECT_EQ(display_after_run("x", "0show.ans"),
+            expected_display("x" + std::string(73, ' '), "08"));
 }
 
 TEST(Display, CodesLengthenTheBoxLineAndNothingIsEverBroken) {

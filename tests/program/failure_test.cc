@@ -9,20 +9,18 @@
 #include <fstream>
 #include <regex>
 
-#include "support/report_pattern.h"
 #include "support/board.h"
-#include "support/small_disk.h"
 #include "support/display_bytes.h"
 #include "support/process.h"
+#include "support/report_pattern.h"
+#include "support/small_disk.h"
 
 namespace {
 
 const std::string good_list = "A\r\nB\r\nEnd\r\n";
 
 // The report line for a failure text, the site by pattern.
-std::regex report_of(const std::string& text) {
-  return report_pattern(text);
-}
+std::regex report_of(const std::string& text) { return report_pattern(text); }
 
 std::string site_of(const std::string& output) {
   std::size_t at = output.find(" at address ");
@@ -34,8 +32,8 @@ std::string site_of(const std::string& output) {
 TEST(Failures, EachFailureIsReportedWithItsNumberAsStatus) {
   struct Case {
     std::string name;
-    std::string list;           // empty: no list file
-    std::string position;       // empty: no position file
+    std::string list;      // empty: no list file
+    std::string position;  // empty: no position file
     std::string arguments;
     int status;
     std::string text;
@@ -46,8 +44,7 @@ TEST(Failures, EachFailureIsReportedWithItsNumberAsStatus) {
       {"one-line list", "A\r\n", " 1 \r\n", "8 show.ans", 62, "Input past end of file", ""},
       {"LF-only list", "A\nB\nEnd\n", " 1 \r\n", "8 show.ans", 62, "Input past end of file", ""},
       {"missing position", good_list, "", "8 show.ans", 53, "File not found", ""},
-      {"empty position", good_list, "\x1a 1 \r\n", "8 show.ans", 62, "Input past end of file",
-       ""},
+      {"empty position", good_list, "\x1a 1 \r\n", "8 show.ans", 62, "Input past end of file", ""},
       {"huge position", good_list, "1E39\r\n", "8 show.ans", 6, "Overflow", ""},
       {"beyond double", good_list, "1E400\r\n", "8 show.ans", 6, "Overflow", ""},
       {"bad suffix", good_list, "5.5%\r\n", "8 show.ans", 13, "Type mismatch", ""},
@@ -58,8 +55,7 @@ TEST(Failures, EachFailureIsReportedWithItsNumberAsStatus) {
        " 2 \r\n"},
       {"colour alone", good_list, " 1 \r\n", "7", 52, "Bad file name or number", " 2 \r\n"},
       {"wildcard path", good_list, " 1 \r\n", "7 *.ans", 64, "Bad file name", " 2 \r\n"},
-      {"other drive", good_list, " 1 \r\n", "7 d:\\show.ans", 68, "Device unavailable",
-       " 2 \r\n"},
+      {"other drive", good_list, " 1 \r\n", "7 d:\\show.ans", 68, "Device unavailable", " 2 \r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,7 +130,8 @@ TEST(Failures, AtTheConsoleTheReportIsFollowedByAKeyWait) {
   EXPECT_TRUE(session.modes_restored);
   // The keys typed early were echoed by the terminal before the run took it over.
   std::regex expected(
-      "(early keys)?\r\r\nFile not found in module TAVOKRGP at address [0-9A-F]{4}:[0-9A-F]{4}\r\r\n"
+      "(early keys)?\r\r\nFile not found in module TAVOKRGP at address "
+      "[0-9A-F]{4}:[0-9A-F]{4}\r\r\n"
       "\r\r\nHit any key to return to system\r\r\n");
   EXPECT_TRUE(std::regex_match(session.screen, expected)) << testing::PrintToString(session.screen);
 }

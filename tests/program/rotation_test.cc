@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "support/board.h"
 #include "support/display_bytes.h"
@@ -70,22 +70,14 @@ TEST(Rotation, PositionsThatAreNotPlainCountsBehaveAsTheyRead) {
     std::string shown;
     std::string saved;
   } cases[] = {
-      {"2", "B", " 3 "},
-      {"   2", "B", " 3 "},
-      {"\r\n", " End", " 1 "},
-      {"abc\r\n", " End", " 1 "},
-      {"x5", " End", " 1 "},
-      {"0", " End", " 1 "},
-      {"-3", " End", "-2 "},
-      {"2.5", "B", " 3.5 "},
-      {"3", "C", " 4 "},
-      {"4", credit, " 1 "},
-      {"1E-50", " End", " 1 "},
-      {"5\n", credit, " 1 "},
-      {"1\n2\r\n", credit, " 1 "},
-      {"&H2", "B", " 3 "},
-      {"3.5", credit, " 1 "},
-      {" 2 \r\n 1 \r\n", "B", " 3 "},
+      {"2", "B", " 3 "},           {"   2", "B", " 3 "},
+      {"\r\n", " End", " 1 "},     {"abc\r\n", " End", " 1 "},
+      {"x5", " End", " 1 "},       {"0", " End", " 1 "},
+      {"-3", " End", "-2 "},       {"2.5", "B", " 3.5 "},
+      {"3", "C", " 4 "},           {"4", credit, " 1 "},
+      {"1E-50", " End", " 1 "},    {"5\n", credit, " 1 "},
+      {"1\n2\r\n", credit, " 1 "}, {"&H2", "B", " 3 "},
+      {"3.5", credit, " 1 "},      {" 2 \r\n 1 \r\n", "B", " 3 "},
   };
   for (const Case& c : cases) {
     Board board;
@@ -110,7 +102,8 @@ TEST(Rotation, ALinkedPositionFileIsUpdatedThroughItsLink) {
   struct stat status {};
   ASSERT_EQ(::lstat(board.at("tavok.pla").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
-  EXPECT_EQ(board.names(), (std::vector<std::string>{"data", "show.ans", "tavok.pla", "tavok.txt"}));
+  EXPECT_EQ(board.names(),
+            (std::vector<std::string>{"data", "show.ans", "tavok.pla", "tavok.txt"}));
 }
 
 TEST(Rotation, DriveLettersAndBackslashesNameTheSameFiles) {

@@ -40,7 +40,8 @@ Picture read_png(const std::string& path) {
   if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[65536];
     std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ppm.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      ppm.append(buffer, count);
     ::pclose(pipe);
   }
   std::istringstream header(ppm);
@@ -68,11 +69,18 @@ TEST(ViewInBrowser, TheBoxShowsInItsColours) {
   board.write("show.html", page.output);
   board.make_directory("profile");
 
-  std::vector<std::string> arguments = {
-      "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      "--hide-scrollbars", "--user-data-dir=" + board.at("profile"), "--window-size=900,200",
-      "--screenshot=" + board.at("shot.png"), "file://" + board.at("show.html")};
+  std::vector<std::string> arguments = {"--headless",
+                                        "--disable-gpu",
+                                        "--disable-quic",
+                                        "--no-first-run",
+                                        "--disable-background-networking",
+                                        "--disable-component-update",
+                                        "--disable-sync",
+                                        "--hide-scrollbars",
+                                        "--user-data-dir=" + board.at("profile"),
+                                        "--window-size=900,200",
+                                        "--screenshot=" + board.at("shot.png"),
+                                        "file://" + board.at("show.html")};
   if (::geteuid() == 0) arguments.insert(arguments.begin(), "--no-sandbox");
   Finished shot = run_program(chromium, arguments, board.path(), "", 60);
   ASSERT_TRUE(board.read("shot.png").has_value()) << shot.errors;
@@ -84,7 +92,8 @@ TEST(ViewInBrowser, TheBoxShowsInItsColours) {
   EXPECT_EQ(picture.colour_at(2, 2), "#202020");  // the page around the screen
   std::map<std::string, int> counts;
   for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) ++counts[picture.colour_at(x, y)];
+    for (int x = 0; x < picture.width; ++x)
+      ++counts[picture.colour_at(x, y)];
   }
   EXPECT_GT(counts["#000000"], 10000);  // the screen's black
   EXPECT_GT(counts["#555555"], 500);    // the frame, colour 8

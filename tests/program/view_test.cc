@@ -19,7 +19,8 @@ std::string example_display(const Board& board) {
 
 std::string repeated(const std::string& text, int count) {
   std::string result;
-  for (int i = 0; i < count; ++i) result += text;
+  for (int i = 0; i < count; ++i)
+    result += text;
   return result;
 }
 
@@ -32,10 +33,15 @@ TEST(View, TheBoxLinesUpOnATerminal) {
   std::string rule = repeated("\u2500", 76);
   std::string expected =
       "\x1b[0m\n"
-      "\x1b[90;40m \u250C" + rule + "\u2510\x1b[0m\n"
+      "\x1b[90;40m \u250C" +
+      rule +
+      "\u2510\x1b[0m\n"
       "\x1b[90;40m \u2502  \x1b[97;40mWelcome to the \x1b[96;40mMidnight Relay" +
-      std::string(74 - 29, ' ') + "\x1b[90;40m\u2502\x1b[0m\n"
-      "\x1b[90;40m \u2514" + rule + "\u2518\x1b[0m\n"
+      std::string(74 - 29, ' ') +
+      "\x1b[90;40m\u2502\x1b[0m\n"
+      "\x1b[90;40m \u2514" +
+      rule +
+      "\u2518\x1b[0m\n"
       "\x1b[0m";
   EXPECT_EQ(shown.output, expected);
 }

@@ -8,8 +8,8 @@
 #include <regex>
 
 #include "robustness/checks.h"
-#include "support/report_pattern.h"
 #include "shared/failure.h"
+#include "support/report_pattern.h"
 
 namespace {
 
@@ -34,15 +34,18 @@ std::string random_bytes(std::mt19937& random, std::size_t most, bool lines) {
 // A relative display path from bytes that a name can hold or refuse; it never climbs out of
 // the board, since it never holds two dots in a row, and never starts at the root.
 std::string random_path(std::mt19937& random) {
-  static const std::string pieces[] = {"a", "B", "7", " ", "\\", "/", ".", "longdirectoryname",
-                                       "x.ansi", "*", "?", "+", ";", "[", "|", "\"", "\t", ":",
-                                       "\x81", "\xff", "scrn", "c:", "nul"};
+  static const std::string pieces[] = {
+      "a",      "B", "7",    " ",    "\\",   "/",  ".",  "longdirectoryname",
+      "x.ansi", "*", "?",    "+",    ";",    "[",  "|",  "\"",
+      "\t",     ":", "\x81", "\xff", "scrn", "c:", "nul"};
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> count(0, 30);
   std::string path = "fz";
-  for (int i = count(random); i > 0; --i) path += pieces[piece(random)];
+  for (int i = count(random); i > 0; --i)
+    path += pieces[piece(random)];
   std::size_t dots;
-  while ((dots = path.find("..")) != std::string::npos) path[dots + 1] = '_';
+  while ((dots = path.find("..")) != std::string::npos)
+    path[dots + 1] = '_';
   return path;
 }
 

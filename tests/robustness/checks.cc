@@ -71,7 +71,8 @@ SystemCalls trace_good_run() {
 }
 
 Finished run_with_injection(const Board& board, const std::string& injection) {
-  return run_program(strace_path(), {"-qq", "-E", leak_check_off, "-o", "/dev/null", "-e",
-                                     "inject=" + injection, TAVOK_BINARY, "8 show.ans"},
+  return run_program(strace_path(),
+                     {"-qq", "-E", leak_check_off, "-o", "/dev/null", "-e", "inject=" + injection,
+                      TAVOK_BINARY, "8 show.ans"},
                      board.path());
 }

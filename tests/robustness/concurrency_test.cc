@@ -1,8 +1,8 @@
 // Many runs at once on one board directory, as several board nodes do at logon: none fails,
 // and the position file is never seen torn. Two runs may show the same entry.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -8,8 +8,8 @@
 
 #include "robustness/checks.h"
 #include "shared/failure.h"
-#include "support/report_pattern.h"
 #include "support/display_bytes.h"
+#include "support/report_pattern.h"
 
 TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
@@ -17,9 +17,8 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
   ASSERT_FALSE(calls.after_start.empty()) << "the good run was not traced";
 
   const std::vector<std::string> injectable = {
-      "openat", "read",       "write",     "close",  "newfstatat", "fstat",
-      "lstat",  "stat",       "getcwd",    "getdents64", "ftruncate", "fsync",
-      "rename", "unlink",     "fchmod",    "fchown"};
+      "openat", "read",       "write",     "close", "newfstatat", "fstat",  "lstat",  "stat",
+      "getcwd", "getdents64", "ftruncate", "fsync", "rename",     "unlink", "fchmod", "fchown"};
   const std::vector<std::string> errors = {"ENOSPC", "EIO", "EACCES", "EINTR"};
   const std::string good_display = expected_display("|15first entry" + std::string(63, ' '));
   const std::regex report = report_pattern();
@@ -32,8 +31,7 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
     int before = calls.before_start[name];
     for (int call = 1; call <= found->second; ++call) {
       for (const std::string& error : errors) {
-        std::string injection =
-            name + ":error=" + error + ":when=" + std::to_string(before + call);
+        std::string injection = name + ":error=" + error + ":when=" + std::to_string(before + call);
         SCOPED_TRACE(injection);
         Board board;
         set_up_board(board);
@@ -48,8 +46,8 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
         } else if (std::regex_match(finished.output, match, report)) {
           EXPECT_EQ(match[1].str(), failure_text(finished.status));
         } else {
-          ADD_FAILURE() << "status " << finished.status << " without its report: "
-                        << testing::PrintToString(finished.output);
+          ADD_FAILURE() << "status " << finished.status
+                        << " without its report: " << testing::PrintToString(finished.output);
         }
         std::string position = board.read("tavok.pla").value_or("");
         EXPECT_TRUE(position == " 1 \r\n" || position == " 2 \r\n")

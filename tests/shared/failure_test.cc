@@ -19,15 +19,17 @@ TEST(FailureSite, NamesTheCallAndKeepsItsValue) {
 
 TEST(FailureSite, TheSameLineInDifferentSourceFilesNeverCollides) {
   std::set<std::uint16_t> values;
-  const char* files[] = {"/x/src/files/text_file.cc", "/x/src/files/position_file.cc",
-                         "/x/src/control/arguments.cc", "/x/src/display/fit_text.cc",
+  const char* files[] = {"/x/src/files/text_file.cc",      "/x/src/files/position_file.cc",
+                         "/x/src/control/arguments.cc",    "/x/src/display/fit_text.cc",
                          "/x/src/files/one_liner_list.cc", "C:\\x\\src\\shared\\text.cc"};
   for (const char* file : files) {
-    for (unsigned line : {1u, 17u, 1023u}) values.insert(site_offset(file, line));
+    for (unsigned line : {1u, 17u, 1023u})
+      values.insert(site_offset(file, line));
   }
   EXPECT_EQ(values.size(), std::size(files) * 3);
   // A file whose name merely ends like a listed one is not taken for it.
-  EXPECT_NE(site_offset("/x/src/myfiles/text_file.cc", 5), site_offset("/x/src/files/text_file.cc", 5));
+  EXPECT_NE(site_offset("/x/src/myfiles/text_file.cc", 5),
+            site_offset("/x/src/files/text_file.cc", 5));
 }
 
 TEST(FailureText, EveryNumberHasItsFixedText) {

@@ -12,11 +12,12 @@ TEST(Numbers, SixteenBitConversionRoundsTiesToEven) {
     Single value;
     int expected;
   } cases[] = {
-      {0.5f, 0},     {1.5f, 2},     {2.5f, 2},         {-0.5f, 0},       {-1.5f, -2},
-      {-2.5f, -2},   {0.49f, 0},    {2.51f, 3},        {32767.0f, 32767}, {-32768.0f, -32768},
-      {32767.4f, 32767}, {-32768.5f, -32768},
+      {0.5f, 0},         {1.5f, 2},           {2.5f, 2},         {-0.5f, 0},
+      {-1.5f, -2},       {-2.5f, -2},         {0.49f, 0},        {2.51f, 3},
+      {32767.0f, 32767}, {-32768.0f, -32768}, {32767.4f, 32767}, {-32768.5f, -32768},
   };
-  for (const Case& c : cases) EXPECT_EQ(to_int16(c.value), c.expected) << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(to_int16(c.value), c.expected) << c.value;
 }
 
 TEST(Numbers, SixteenBitConversionOverflowsOutsideItsRange) {

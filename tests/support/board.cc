@@ -38,7 +38,9 @@ void Board::write(const std::string& name, const std::string& bytes) const {
   if (!out) throw std::runtime_error("cannot write " + at(name));
 }
 
-std::optional<std::string> Board::read(const std::string& name) const { return read_file(at(name)); }
+std::optional<std::string> Board::read(const std::string& name) const {
+  return read_file(at(name));
+}
 
 void Board::make_directory(const std::string& name) const {
   std::filesystem::create_directories(at(name));
@@ -71,4 +73,3 @@ InsideBoard::~InsideBoard() {
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
 }
-

@@ -9,10 +9,8 @@ inline std::string expected_display(const std::string& fitted_entry,
                                     const std::string& colour_code = "08") {
   std::string frame = "|" + colour_code;
   std::string rule(76, '\xC4');
-  return "%CL\r\n" +
-         frame + " \xDA" + rule + "\xBF\r\n" +
-         frame + " \xB3  " + fitted_entry + frame + "\xB3\r\n" +
-         frame + " \xC0" + rule + "\xD9\r\n";
+  return "%CL\r\n" + frame + " \xDA" + rule + "\xBF\r\n" + frame + " \xB3  " + fitted_entry +
+         frame + "\xB3\r\n" + frame + " \xC0" + rule + "\xD9\r\n";
 }
 
 #endif

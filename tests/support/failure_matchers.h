@@ -12,8 +12,8 @@ testing::AssertionResult raises_failure(int expected_number, Statement statement
     statement();
   } catch (const Failure& raised) {
     if (raised.number == expected_number) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "raised failure " << raised.number << ", expected "
-                                       << expected_number;
+    return testing::AssertionFailure()
+           << "raised failure " << raised.number << ", expected " << expected_number;
   }
   return testing::AssertionFailure() << "raised nothing, expected failure " << expected_number;
 }

@@ -19,7 +19,8 @@ std::vector<char*> argument_vector(const std::string& program,
                                    const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   return argv;
 }
@@ -27,7 +28,8 @@ std::vector<char*> argument_vector(const std::string& program,
 void drain(int descriptor, std::string& into) {
   char buffer[4096];
   ssize_t count;
-  while ((count = ::read(descriptor, buffer, sizeof buffer)) > 0) into.append(buffer, count);
+  while ((count = ::read(descriptor, buffer, sizeof buffer)) > 0)
+    into.append(buffer, count);
 }
 
 int exit_status(int raw, int& signal_number) {

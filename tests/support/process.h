@@ -15,28 +15,27 @@ struct Finished {
 /// Runs the program with these arguments in `directory`, standard input from /dev/null (or
 /// from `input`), and waits for it, at most `seconds`.
 Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& directory, const std::string& input = "",
-                     int seconds = 20);
+                     const std::string& directory, const std::string& input = "", int seconds = 20);
 
 /// Runs the built tavok.
 Finished run_tavok(const std::vector<std::string>& arguments, const std::string& directory);
 
 /// What a program showed on a pseudo-terminal.
 struct TerminalSession {
-  int status = -1;           ///< Exit status, or -1 when it did not end.
-  std::string screen;        ///< Everything it wrote.
+  int status = -1;              ///< Exit status, or -1 when it did not end.
+  std::string screen;           ///< Everything it wrote.
   bool modes_restored = false;  ///< The terminal's modes were the same afterwards.
 };
 
 /// What to do with a program on a pseudo-terminal.
 struct TerminalScript {
-  std::string early_keys;      ///< Typed at once, before the program has written anything.
-  std::string wait_for;        ///< Text to wait for on the screen before typing `keys`.
-  std::string keys;            ///< Typed `delay_ms` after `wait_for` appeared.
+  std::string early_keys;  ///< Typed at once, before the program has written anything.
+  std::string wait_for;    ///< Text to wait for on the screen before typing `keys`.
+  std::string keys;        ///< Typed `delay_ms` after `wait_for` appeared.
   int delay_ms = 0;
-  int signal_when_seen = 0;    ///< Sent to the program as soon as `wait_for` appeared.
+  int signal_when_seen = 0;      ///< Sent to the program as soon as `wait_for` appeared.
   bool input_from_null = false;  ///< Standard input from /dev/null, output on the terminal.
-  int seconds = 15;            ///< How long the program may run before it is killed.
+  int seconds = 15;              ///< How long the program may run before it is killed.
 };
 
 /// Runs a program on a new pseudo-terminal as standard input and output.

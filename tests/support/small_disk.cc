@@ -43,8 +43,8 @@ SmallDisk::SmallDisk(int kilobytes, bool read_only) {
   path_ = pattern;
   if (!may_mount()) return;
   std::string options = "size=" + std::to_string(kilobytes) + "k";
-  mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", read_only ? MS_RDONLY : 0,
-                     options.c_str()) == 0;
+  mounted_ =
+      ::mount("tmpfs", path_.c_str(), "tmpfs", read_only ? MS_RDONLY : 0, options.c_str()) == 0;
 }
 
 SmallDisk::~SmallDisk() {
@@ -53,6 +53,6 @@ SmallDisk::~SmallDisk() {
 }
 
 bool SmallDisk::remount(bool read_only) {
-  return ::mount("tmpfs", path_.c_str(), "tmpfs",
-                 MS_REMOUNT | (read_only ? MS_RDONLY : 0), nullptr) == 0;
+  return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | (read_only ? MS_RDONLY : 0),
+                 nullptr) == 0;
 }

@@ -13,7 +13,8 @@ std::string iconv_of_all_bytes() {
   int descriptor = ::mkstemp(path);
   if (descriptor < 0) return "";
   std::string bytes;
-  for (int byte = 0; byte < 256; ++byte) bytes += static_cast<char>(byte);
+  for (int byte = 0; byte < 256; ++byte)
+    bytes += static_cast<char>(byte);
   std::FILE* file = ::fdopen(descriptor, "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
@@ -22,7 +23,8 @@ std::string iconv_of_all_bytes() {
   if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
     std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) converted.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      converted.append(buffer, count);
     if (::pclose(pipe) != 0) converted.clear();
   }
   std::remove(path);

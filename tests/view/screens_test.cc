@@ -25,7 +25,8 @@ std::string described(const std::vector<Cell>& line) {
 std::vector<std::string> first_screen(std::string_view display) {
   std::vector<std::string> lines;
   std::vector<Screen> screens = screens_of(display);
-  for (const auto& line : screens.front().lines) lines.push_back(described(line));
+  for (const auto& line : screens.front().lines)
+    lines.push_back(described(line));
   return lines;
 }
 
@@ -46,7 +47,8 @@ TEST(Screens, CodesColourTheTextAndTakeNoColumn) {
       {"\xB3\xC4\x01", {"{7,0}\u2502\u2500\u263A"}},
       {"|12one\r\ntwo", {"{12,0}one", "{12,0}two"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(first_screen(c.display), c.lines) << c.display;
+  for (const Case& c : cases)
+    EXPECT_EQ(first_screen(c.display), c.lines) << c.display;
 }
 
 TEST(Screens, TheScreenCodeStartsAFreshScreen) {
