@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char letter = drive_of(name, 'C');
     ResolvedName resolved =
         resolve_name(name, Drive{letter, letter == 'C', {"home", "sysop", "board"}});
-    if (resolved.device != Device::none) return 0;
+    if (resolved.device != nullptr) return 0;
     require(resolved.complete.size() <= 129, "complete name over 129 characters");
     require(resolved.complete.rfind("C:\\", 0) == 0, "complete name without its drive");
     for (const NameComponent& component : resolved.components) {

@@ -20,20 +20,15 @@ std::optional<std::string> find_entry(char drive, const std::vector<std::string>
                                       const Text& component, const Site& site) {
   // An entry spelled exactly like the component, or else in lower case, wins outright: look for
   // those two directly before reading the whole directory.
-  platform::Refusal refusal;
   std::string directory_path = platform::host_path(drive, directory);
   for (const Text& spelling : {component, lower_case(component)}) {
-    std::string found = platform::entry_spelling(directory_path, spelling, refusal);
-    if (refusal != platform::Refusal::none) {
-      raise_failure(failure_for(refusal, FileActivity::looking_up), site);
-    }
+    std::string found = value_or_raise(platform::entry_spelling(directory_path, spelling),
+                                       FileActivity::looking_up, site);
     if (!found.empty()) return found;
   }
-  std::vector<std::string> entries = platform::directory_entries(directory_path, refusal);
-  if (refusal != platform::Refusal::none) {
-    raise_failure(failure_for(refusal, FileActivity::looking_up), site);
-  }
-  return best_match(entries, component);
+  return best_match(
+      value_or_raise(platform::directory_entries(directory_path), FileActivity::looking_up, site),
+      component);
 }
 
 }  // namespace
@@ -78,18 +73,15 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
       raise_failure(failure::path_not_found, site);
     }
     if (!is_file) {
-      platform::Refusal refusal;
-      platform::EntryKind kind = platform::entry_kind(platform::host_path(drive, path), refusal);
-      if (refusal != platform::Refusal::none) {
-        raise_failure(failure_for(refusal, FileActivity::looking_up), site);
-      }
+      platform::EntryKind kind = value_or_raise(
+          platform::entry_kind(platform::host_path(drive, path)), FileActivity::looking_up, site);
       if (kind != platform::EntryKind::directory) raise_failure(failure::path_not_found, site);
     }
   }
   // The name ends in the current directory itself, or in a component of it.
-  platform::Refusal refusal;
-  bool exists = platform::entry_kind(platform::host_path(drive, path), refusal) !=
-                    platform::EntryKind::missing ||
-                refusal != platform::Refusal::none;
+  platform::Result<platform::EntryKind> kind =
+      platform::entry_kind(platform::host_path(drive, path));
+  bool exists =
+      kind.value != platform::EntryKind::missing || kind.refusal != platform::Refusal::none;
   return {platform::host_path(drive, path), exists};
 }

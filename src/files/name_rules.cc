@@ -7,36 +7,19 @@ namespace {
 
 constexpr std::size_t max_complete_length = 129;
 
-struct DeviceName {
-  std::string_view name;
-  Device device;
-};
-
-constexpr std::array<DeviceName, 9> device_names{{
-    {"KYBD", Device::keyboard},
-    {"SCRN", Device::screen},
-    {"CONS", Device::console},
-    {"COM1", Device::com1},
-    {"COM2", Device::com2},
-    {"LPT1", Device::lpt1},
-    {"LPT2", Device::lpt2},
-    {"LPT3", Device::lpt3},
-    {"PIPE", Device::pipe},
-}};
-
 bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
 bool is_refused(char byte) {
   return static_cast<unsigned char>(byte) < 0x20 || Text("\"+,:;<=>[]|*?").find(byte) != Text::npos;
 }
 
-Device device_of(const Text& name) {
-  if (name.size() < 5 || name[4] != ':') return Device::none;
+const DeviceRow* device_of(const Text& name) {
+  if (name.size() < 5 || name[4] != ':') return nullptr;
   Text prefix = upper_case(name.substr(0, 4));
-  for (const DeviceName& entry : device_names) {
-    if (prefix == entry.name) return entry.device;
+  for (const DeviceRow& row : devices) {
+    if (prefix == row.name) return &row;
   }
-  return Device::none;
+  return nullptr;
 }
 
 }  // namespace
@@ -63,8 +46,10 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
   if (name.empty()) raise_failure(failure::bad_file_name_or_number, site);
 
   resolved.device = device_of(name);
-  if (resolved.device == Device::pipe) raise_failure(failure::device_unavailable, site);
-  if (resolved.device != Device::none) {
+  if (resolved.device != nullptr) {
+    if (resolved.device->route == DeviceRoute::unavailable) {
+      raise_failure(failure::device_unavailable, site);
+    }
     resolved.complete = upper_case(name.substr(0, 5));
     return resolved;
   }

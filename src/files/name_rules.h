@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "files/devices.h"
 #include "shared/failure.h"
 #include "shared/text.h"
-
-/// The devices that a name can reach instead of a file.
-enum class Device { none, keyboard, screen, console, com1, com2, lpt1, lpt2, lpt3, pipe };
 
 /// One directory or file name of a resolved name.
 struct NameComponent {
@@ -26,7 +24,7 @@ struct Drive {
 
 /// A name as the file layer resolves it before the host sees it.
 struct ResolvedName {
-  Device device = Device::none;           ///< The device named, if any.
+  const DeviceRow* device = nullptr;      ///< The device named, or none for a file.
   char drive = 'C';                       ///< The drive of a file name.
   Text complete;                          ///< Drive, colon, directories and file name.
   std::vector<NameComponent> components;  ///< The path below the root, file name last.

@@ -21,7 +21,10 @@ int failure_for(Refusal refusal, FileActivity activity) {
     case Refusal::out_of_paper: return failure::out_of_paper;
     case Refusal::not_ready: return failure::disk_not_ready;
     case Refusal::media_error: return failure::disk_media_error;
-    default: break;
+    case Refusal::none:
+    case Refusal::not_found:
+    case Refusal::no_space:
+    case Refusal::other: break;
   }
   // The rest depend on the activity.
   switch (activity) {
@@ -38,4 +41,8 @@ int failure_for(Refusal refusal, FileActivity activity) {
     case FileActivity::opening_device: return failure::device_unavailable;
   }
   return failure::device_io_error;
+}
+
+void raise_if_refused(Refusal refusal, FileActivity activity, const Site& site) {
+  if (refusal != Refusal::none) raise_failure(failure_for(refusal, activity), site);
 }

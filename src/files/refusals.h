@@ -1,7 +1,10 @@
 #ifndef TAVOK_FILES_REFUSALS_H
 #define TAVOK_FILES_REFUSALS_H
 
+#include <utility>
+
 #include "platform/platform.h"
+#include "shared/failure.h"
 
 /// What the file layer was doing when the host refused.
 enum class FileActivity {
@@ -17,5 +20,15 @@ enum class FileActivity {
 
 /// The failure number for a host refusal during an activity.
 int failure_for(platform::Refusal refusal, FileActivity activity);
+
+/// Raises the failure for a refusal during an activity; does nothing when there is none.
+void raise_if_refused(platform::Refusal refusal, FileActivity activity, const Site& site);
+
+/// The value that a request of the host produced; raises the failure for its refusal, if any.
+template <typename Value>
+Value value_or_raise(platform::Result<Value> result, FileActivity activity, const Site& site) {
+  raise_if_refused(result.refusal, activity, site);
+  return std::move(result.value);
+}
 
 #endif

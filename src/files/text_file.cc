@@ -53,8 +53,9 @@ int write_out(int channel, TextFile& file) {
   if (file.index == 0) return 0;
   std::size_t waiting = file.index;
   file.index = 0;
-  platform::Moved moved = platform::write_bytes(file.handle, file.buffer.data(), waiting);
-  if (moved.count < waiting) {
+  platform::Result<std::size_t> moved =
+      platform::write_bytes(file.handle, file.buffer.data(), waiting);
+  if (moved.value < waiting) {
     release(channel);
     return failure_for(moved.refusal, activity);
   }
@@ -91,13 +92,11 @@ int finish(int channel) {
 int take_byte(TextFile& file, const Site& site) {
   if (!file.more_data) return no_byte;
   if (file.index == file.fill_count) {
-    platform::Moved moved = platform::read_bytes(file.handle, file.buffer.data(), file.buffer_size);
-    if (moved.refusal != platform::Refusal::none) {
-      raise_failure(failure_for(moved.refusal, FileActivity::reading), site);
-    }
-    file.fill_count = moved.count;
+    file.fill_count =
+        value_or_raise(platform::read_bytes(file.handle, file.buffer.data(), file.buffer_size),
+                       FileActivity::reading, site);
     file.index = 0;
-    if (moved.count == 0) {
+    if (file.fill_count == 0) {
       file.more_data = false;
       return no_byte;
     }
@@ -148,67 +147,54 @@ void add_to_line(Text& line, int byte, const Site& site) {
 }
 
 // Opens one of the named devices; a device is always written in place.
-void open_device(TextFile& file, const ResolvedName& name, const Site& site) {
+void open_device(TextFile& file, const DeviceRow& device, const Site& site) {
   bool writing = file.mode != FileMode::for_reading;
   if (writing) file.mode = FileMode::for_writing;
   file.character_device = true;
   file.buffer_size = 1;
-  switch (name.device) {
-    case Device::keyboard:
-      if (writing) raise_failure(failure::bad_file_mode, site);
-      file.handle = platform::standard_handle(false);
+  if (!(writing ? device.writes : device.reads)) raise_failure(failure::bad_file_mode, site);
+  std::string path;
+  switch (device.route) {
+    case DeviceRoute::standard_input:
+    case DeviceRoute::standard_output:
+      file.handle = platform::standard_handle(device.route == DeviceRoute::standard_output);
       file.owns_handle = false;
       return;
-    case Device::screen:
-    case Device::console:
-      if (!writing) raise_failure(failure::bad_file_mode, site);
-      file.handle = platform::standard_handle(true);
-      file.owns_handle = false;
-      return;
-    default: break;
+    case DeviceRoute::printer_port:
+    case DeviceRoute::serial_port:
+      path = platform::port_path(device.route == DeviceRoute::serial_port, device.port);
+      break;
+    case DeviceRoute::unavailable: raise_failure(failure::device_unavailable, site);
   }
-  bool serial = name.device == Device::com1 || name.device == Device::com2;
-  if (!serial && !writing) raise_failure(failure::bad_file_mode, site);
-  int number = serial ? static_cast<int>(name.device) - static_cast<int>(Device::com1) + 1
-                      : static_cast<int>(name.device) - static_cast<int>(Device::lpt1) + 1;
-  std::string path = platform::port_path(serial, number);
-  platform::Opened opened =
+  platform::Result<platform::Handle> opened =
       writing ? platform::open_for_writing(path) : platform::open_for_reading(path);
-  if (opened.refusal != platform::Refusal::none) {
-    int number_of_failure = opened.refusal == platform::Refusal::not_found
-                                ? failure::device_unavailable
-                                : failure_for(opened.refusal, FileActivity::opening_device);
-    raise_failure(number_of_failure, site);
+  if (opened.refusal == platform::Refusal::not_found) {
+    raise_failure(failure::device_unavailable, site);
   }
-  file.handle = opened.handle;
+  file.handle = value_or_raise(opened, FileActivity::opening_device, site);
 }
 
 // Opens the new file that will take the place of the file at `location` when it is closed.
 void open_replacement(TextFile& file, const HostLocation& location, const Site& site) {
   if (location.exists) {
     // The old file must be one that could be written, as for writing in place.
-    platform::Opened check = platform::open_for_writing(location.path);
-    if (check.refusal != platform::Refusal::none) {
-      raise_failure(failure_for(check.refusal, FileActivity::opening_for_writing), site);
-    }
-    platform::close_handle(check.handle);
+    platform::close_handle(value_or_raise(platform::open_for_writing(location.path),
+                                          FileActivity::opening_for_writing, site));
   }
-  platform::Opened created = platform::create_temporary_beside(location.path, file.temporary_path);
-  if (created.refusal != platform::Refusal::none) {
-    raise_failure(failure_for(created.refusal, FileActivity::creating), site);
-  }
+  platform::Temporary created = value_or_raise(platform::create_temporary_beside(location.path),
+                                               FileActivity::creating, site);
   file.handle = created.handle;
+  file.temporary_path = created.path;
 }
 
 }  // namespace
 
 void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
-  platform::Refusal refusal = platform::Refusal::none;
   Drive drive{drive_of(name, platform::current_drive()), false, {}};
   drive.exists = platform::drive_exists(drive.letter);
-  if (drive.exists) drive.current_directory = platform::current_directory(drive.letter, refusal);
-  if (refusal != platform::Refusal::none) {
-    raise_failure(failure_for(refusal, FileActivity::looking_up), site);
+  if (drive.exists) {
+    drive.current_directory =
+        value_or_raise(platform::current_directory(drive.letter), FileActivity::looking_up, site);
   }
   ResolvedName resolved = resolve_name(name, drive, site);
   if (channel < 1 || channel > 255) raise_failure(failure::bad_file_name_or_number, site);
@@ -231,8 +217,8 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   file->kind = resolved.device;
   file->resolved_name = resolved.complete;
 
-  if (resolved.device != Device::none) {
-    open_device(*file, resolved, site);
+  if (resolved.device != nullptr) {
+    open_device(*file, *resolved.device, site);
     channels[static_cast<std::size_t>(channel)] = std::move(file);
     return;
   }
@@ -241,27 +227,18 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   file->host_path = location.path;
   if (mode == FileMode::for_reading) {
     if (!location.exists) raise_failure(failure::file_not_found, site);
-    platform::Opened opened = platform::open_for_reading(location.path);
-    if (opened.refusal != platform::Refusal::none) {
-      raise_failure(failure_for(opened.refusal, FileActivity::opening_for_reading), site);
-    }
-    file->handle = opened.handle;
+    file->handle = value_or_raise(platform::open_for_reading(location.path),
+                                  FileActivity::opening_for_reading, site);
   } else if (mode == FileMode::for_replacing &&
              (!location.exists || platform::is_replaceable(location.path))) {
     open_replacement(*file, location, site);
   } else {
     file->mode = FileMode::for_writing;  // anything but a plain file is written in place
     if (!location.exists) {
-      refusal = platform::create_empty(location.path);
-      if (refusal != platform::Refusal::none) {
-        raise_failure(failure_for(refusal, FileActivity::creating), site);
-      }
+      raise_if_refused(platform::create_empty(location.path), FileActivity::creating, site);
     }
-    platform::Opened opened = platform::open_for_writing(location.path);
-    if (opened.refusal != platform::Refusal::none) {
-      raise_failure(failure_for(opened.refusal, FileActivity::opening_for_writing), site);
-    }
-    file->handle = opened.handle;
+    file->handle = value_or_raise(platform::open_for_writing(location.path),
+                                  FileActivity::opening_for_writing, site);
   }
   file->character_device = platform::is_character_device(file->handle);
   file->buffer_size = file->character_device ? 1 : file->buffer.size();

@@ -25,16 +25,16 @@ inline constexpr int file_channel = 34;
 struct TextFile {
   FileMode mode = FileMode::for_reading;
   platform::Handle handle = -1;
-  Device kind = Device::none;     ///< A disk file, or the device named.
-  std::uint8_t line_width = 255;  ///< 255: lines written are never broken.
-  bool more_data = true;          ///< Cleared for good at the end of the data.
-  bool truncate_pending = false;  ///< The file is still to be cut to zero length.
-  bool character_device = false;  ///< The handle is a character device.
-  bool owns_handle = true;        ///< The handle is still to be closed here (not
-                                  ///< standard input or output, not closed yet).
-  std::size_t buffer_size = 512;  ///< 512 for a disk file, 1 for a character device.
-  std::size_t fill_count = 0;     ///< Bytes of the buffer read from the file.
-  std::size_t index = 0;          ///< Next byte to hand out, or bytes waiting to be written.
+  const DeviceRow* kind = nullptr;  ///< The device named, or none for a disk file.
+  std::uint8_t line_width = 255;    ///< 255: lines written are never broken.
+  bool more_data = true;            ///< Cleared for good at the end of the data.
+  bool truncate_pending = false;    ///< The file is still to be cut to zero length.
+  bool character_device = false;    ///< The handle is a character device.
+  bool owns_handle = true;          ///< The handle is still to be closed here (not
+                                    ///< standard input or output, not closed yet).
+  std::size_t buffer_size = 512;    ///< 512 for a disk file, 1 for a character device.
+  std::size_t fill_count = 0;       ///< Bytes of the buffer read from the file.
+  std::size_t index = 0;            ///< Next byte to hand out, or bytes waiting to be written.
   std::array<char, 512> buffer{};
   Text resolved_name;          ///< The complete name the name rules produced.
   std::string host_path;       ///< The file on the host.

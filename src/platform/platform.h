@@ -2,7 +2,8 @@
 #define TAVOK_PLATFORM_PLATFORM_H
 
 // Every call to the operating system goes through this interface; one file per host
-// implements it (posix.cc, win32.cc).
+// implements it (posix.cc, win32.cc). A request that can be refused returns the refusal, or a
+// Result that holds the refusal beside the value it produced.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,20 +38,21 @@ enum class Refusal {
   other,             ///< Anything else.
 };
 
-/// The handle of an open file, or the reason it could not be opened.
-struct Opened {
-  Handle handle = -1;
-  Refusal refusal = Refusal::none;
-};
-
-/// How many bytes a read or write moved, or the reason it failed.
-struct Moved {
-  std::size_t count = 0;
-  Refusal refusal = Refusal::none;
+/// What a request produced, or why the host refused it (then `value` is its default).
+template <typename Value>
+struct Result {
+  Value value{};                    ///< What the request produced.
+  Refusal refusal = Refusal::none;  ///< Why it was refused, or none.
 };
 
 /// What a host path names.
 enum class EntryKind { missing, file, directory, other };
+
+/// A new file made to take the place of another.
+struct Temporary {
+  Handle handle = -1;  ///< Open for writing.
+  std::string path;    ///< Where it was made.
+};
 
 // ---- Process and console ----
 
@@ -90,7 +92,7 @@ char current_drive();
 bool drive_exists(char drive);
 
 /// The current directory of a drive, split into its components (none for the root).
-std::vector<std::string> current_directory(char drive, Refusal& refusal);
+Result<std::vector<std::string>> current_directory(char drive);
 
 /// The host path of the given components under a drive's root.
 std::string host_path(char drive, const std::vector<std::string>& components);
@@ -98,30 +100,30 @@ std::string host_path(char drive, const std::vector<std::string>& components);
 /// How the host's own error number (errno, or a system error code) is sorted.
 Refusal refusal_of_host_error(int error);
 
-/// What the host path names; `refusal` says why it could not be looked at.
-EntryKind entry_kind(const std::string& path, Refusal& refusal);
+/// What the host path names.
+Result<EntryKind> entry_kind(const std::string& path);
 
 /// How the host spells the entry `name` of a directory (found by the host's own comparison of
-/// names), or empty when there is none; `refusal` says why the directory could not be read.
-std::string entry_spelling(const std::string& directory, const std::string& name, Refusal& refusal);
+/// names), or empty when there is none.
+Result<std::string> entry_spelling(const std::string& directory, const std::string& name);
 
 /// True when the path is a plain file with one name: no link to it or from it would be broken
 /// by putting another file in its place.
 bool is_replaceable(const std::string& path);
 
 /// The names in a host directory, "." and ".." left out.
-std::vector<std::string> directory_entries(const std::string& path, Refusal& refusal);
+Result<std::vector<std::string>> directory_entries(const std::string& path);
 
 /// Opens an existing file for reading only.
-Opened open_for_reading(const std::string& path);
+Result<Handle> open_for_reading(const std::string& path);
 
 /// Opens an existing file for writing only, keeping its contents.
-Opened open_for_writing(const std::string& path);
+Result<Handle> open_for_writing(const std::string& path);
 
 /// Creates a new file with a name of its own in the directory of `target` and opens it for
 /// writing, with the owner and permissions of `target` where it exists, or the host's ordinary
-/// ones; `path` receives the new file's path.
-Opened create_temporary_beside(const std::string& target, std::string& path);
+/// ones.
+Result<Temporary> create_temporary_beside(const std::string& target);
 
 /// Creates an empty file with ordinary permissions where none exists, and closes it.
 Refusal create_empty(const std::string& path);
@@ -136,10 +138,10 @@ Handle standard_handle(bool output);
 bool is_character_device(Handle handle);
 
 /// Reads up to `size` bytes.
-Moved read_bytes(Handle handle, char* buffer, std::size_t size);
+Result<std::size_t> read_bytes(Handle handle, char* buffer, std::size_t size);
 
-/// Writes the bytes, as many as the host takes.
-Moved write_bytes(Handle handle, const char* bytes, std::size_t size);
+/// Writes the bytes, as many as the host takes, and says how many that was.
+Result<std::size_t> write_bytes(Handle handle, const char* bytes, std::size_t size);
 
 /// Cuts a disk file to zero length; does nothing for a pipe or a device.
 Refusal truncate_to_zero(Handle handle);
@@ -150,7 +152,9 @@ Refusal flush_to_storage(Handle handle);
 /// Closes the handle.
 Refusal close_handle(Handle handle);
 
-/// Puts `source` in place of `target` in one step and makes the change durable.
+/// Puts `source` in place of `target` in one step: a reader sees the old file or the new one,
+/// never a mix. The directory itself is not flushed, so after a power failure the name may
+/// still lead to the old file; `source` should be flushed first so that it is whole either way.
 Refusal replace_file(const std::string& source, const std::string& target);
 
 /// Removes a file.

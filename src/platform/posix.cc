@@ -56,23 +56,33 @@ Refusal refusal_of_host_error(int error) {
 
 namespace {
 
-Opened opened(int descriptor) {
+// Calls a system call again for as long as a signal interrupts it: EINTR never becomes a
+// refusal. Every call that can return EINTR goes through here, except close, which must not
+// be repeated (the descriptor is gone on Linux even when close was interrupted).
+template <typename Call>
+auto retrying(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+Result<Handle> opened(int descriptor) {
   if (descriptor < 0) return {-1, refusal_of_host_error(errno)};
   return {descriptor, Refusal::none};
 }
 
+Refusal refusal_unless(int status) {
+  return status == 0 ? Refusal::none : refusal_of_host_error(errno);
+}
+
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
-  int descriptor;
-  do {
-    descriptor = ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
+  return retrying([&] { return ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode); });
 }
 
 void write_all(int descriptor, const char* bytes, std::size_t size) {
   while (size > 0) {
-    ssize_t written = ::write(descriptor, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
+    ssize_t written = retrying([&] { return ::write(descriptor, bytes, size); });
     if (written <= 0) return;
     bytes += written;
     size -= static_cast<std::size_t>(written);
@@ -146,12 +156,10 @@ void wait_for_key(int pause_milliseconds) {
   struct timespec pause {};
   pause.tv_sec = pause_milliseconds / 1000;
   pause.tv_nsec = static_cast<long>(pause_milliseconds % 1000) * 1000000L;
-  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
+  retrying([&] { return ::nanosleep(&pause, &pause); });
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   char key;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-  }
+  retrying([&] { return ::read(STDIN_FILENO, &key, 1); });
   restore_terminal();
 }
 
@@ -166,24 +174,23 @@ char current_drive() { return 'C'; }
 
 bool drive_exists(char drive) { return drive == 'C'; }
 
-std::vector<std::string> current_directory(char, Refusal& refusal) {
+Result<std::vector<std::string>> current_directory(char) {
   std::string buffer(256, '\0');
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno == EINTR) continue;
     if (errno != ERANGE) {
-      refusal = refusal_of_host_error(errno) == Refusal::not_found ? Refusal::path_not_found
-                                                                   : refusal_of_host_error(errno);
-      return {};
+      Refusal refusal = refusal_of_host_error(errno);
+      return {{}, refusal == Refusal::not_found ? Refusal::path_not_found : refusal};
     }
     buffer.resize(buffer.size() * 2);
   }
-  refusal = Refusal::none;
   buffer.resize(buffer.find('\0'));
-  std::vector<std::string> components;
+  Result<std::vector<std::string>> components;
   std::size_t start = 0;
   while (start < buffer.size()) {
     std::size_t end = buffer.find('/', start);
     if (end == std::string::npos) end = buffer.size();
-    if (end > start) components.push_back(buffer.substr(start, end - start));
+    if (end > start) components.value.push_back(buffer.substr(start, end - start));
     start = end + 1;
   }
   return components;
@@ -197,43 +204,39 @@ std::string host_path(char, const std::vector<std::string>& components) {
   return path;
 }
 
-EntryKind entry_kind(const std::string& path, Refusal& refusal) {
+Result<EntryKind> entry_kind(const std::string& path) {
   struct stat status {};
-  refusal = Refusal::none;
-  if (::stat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return EntryKind::missing;
-    refusal = refusal_of_host_error(errno);
-    return EntryKind::missing;
+  if (retrying([&] { return ::stat(path.c_str(), &status); }) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {EntryKind::missing, Refusal::none};
+    return {EntryKind::missing, refusal_of_host_error(errno)};
   }
-  if (S_ISDIR(status.st_mode)) return EntryKind::directory;
-  if (S_ISREG(status.st_mode)) return EntryKind::file;
-  return EntryKind::other;
+  if (S_ISDIR(status.st_mode)) return {EntryKind::directory, Refusal::none};
+  if (S_ISREG(status.st_mode)) return {EntryKind::file, Refusal::none};
+  return {EntryKind::other, Refusal::none};
 }
 
-std::string entry_spelling(const std::string& directory, const std::string& name,
-                           Refusal& refusal) {
+Result<std::string> entry_spelling(const std::string& directory, const std::string& name) {
   // Names are compared byte for byte: an entry that exists is spelled as asked.
   std::string path = directory + (directory.back() == '/' ? "" : "/") + name;
-  return entry_kind(path, refusal) == EntryKind::missing ? std::string() : name;
+  Result<EntryKind> kind = entry_kind(path);
+  return {kind.value == EntryKind::missing ? std::string() : name, kind.refusal};
 }
 
 bool is_replaceable(const std::string& path) {
   struct stat status {};
   // A file that another run is replacing at this moment can show no name at all (it has just
   // lost its last one) or be gone already: putting a new file in its place is still right.
-  if (::lstat(path.c_str(), &status) != 0) return true;
+  if (retrying([&] { return ::lstat(path.c_str(), &status); }) != 0) return true;
   return S_ISREG(status.st_mode) && status.st_nlink <= 1;
 }
 
-std::vector<std::string> directory_entries(const std::string& path, Refusal& refusal) {
-  std::vector<std::string> names;
+Result<std::vector<std::string>> directory_entries(const std::string& path) {
+  Result<std::vector<std::string>> names;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    names.clear();
-    DIR* directory = ::opendir(path.c_str());
-    if (directory == nullptr) {
-      if (errno == EINTR) continue;
-      refusal = refusal_of_host_error(errno);
-      return names;
+    names.value.clear();
+    DIR* directory = nullptr;
+    if (retrying([&] { return (directory = ::opendir(path.c_str())) ? 0 : -1; }) != 0) {
+      return {{}, refusal_of_host_error(errno)};
     }
     int error = 0;
     while (true) {
@@ -244,57 +247,65 @@ std::vector<std::string> directory_entries(const std::string& path, Refusal& ref
         break;
       }
       std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
+      if (name != "." && name != "..") names.value.push_back(std::move(name));
     }
     ::closedir(directory);
     if (error == EINTR) continue;  // read the directory again from its start
-    refusal = refusal_of_host_error(error);
+    names.refusal = refusal_of_host_error(error);
     return names;
   }
-  refusal = Refusal::io_error;
+  names.refusal = Refusal::io_error;
   return names;
 }
 
-Opened open_for_reading(const std::string& path) {
-  Opened result = opened(open_retrying(path.c_str(), O_RDONLY));
+Result<Handle> open_for_reading(const std::string& path) {
+  Result<Handle> result = opened(open_retrying(path.c_str(), O_RDONLY));
   struct stat status {};
-  if (result.refusal == Refusal::none && ::fstat(static_cast<int>(result.handle), &status) == 0 &&
+  if (result.refusal == Refusal::none && ::fstat(static_cast<int>(result.value), &status) == 0 &&
       S_ISDIR(status.st_mode)) {
-    ::close(static_cast<int>(result.handle));
+    ::close(static_cast<int>(result.value));
     return {-1, Refusal::is_directory};
   }
   return result;
 }
 
-Opened open_for_writing(const std::string& path) {
+Result<Handle> open_for_writing(const std::string& path) {
   return opened(open_retrying(path.c_str(), O_WRONLY));
 }
 
-Opened create_temporary_beside(const std::string& target, std::string& path) {
+Result<Temporary> create_temporary_beside(const std::string& target) {
   static unsigned serial = 0;
   struct stat model_status {};
-  bool has_model = ::stat(target.c_str(), &model_status) == 0;
+  bool has_model = retrying([&] { return ::stat(target.c_str(), &model_status); }) == 0;
   std::string directory = target.substr(0, target.rfind('/') + 1);
+  Result<Temporary> made;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = directory + ".tavok-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) +
-           "-" + std::to_string(static_cast<unsigned long>(std::time(nullptr)) % 100000) + ".tmp";
-    int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    made.value.path =
+        directory + ".tavok-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-" +
+        std::to_string(static_cast<unsigned long>(std::time(nullptr)) % 100000) + ".tmp";
+    int descriptor = open_retrying(made.value.path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (descriptor < 0 && errno == EEXIST) continue;
     if (descriptor >= 0 && has_model) {
       // Keep the replaced file's owner and permissions where the host allows it.
-      if (::fchown(descriptor, model_status.st_uid, model_status.st_gid) != 0) {
+      if (retrying([&] {
+            return ::fchown(descriptor, model_status.st_uid, model_status.st_gid);
+          }) != 0) {
       }
-      ::fchmod(descriptor, model_status.st_mode & 07777);
+      retrying([&] { return ::fchmod(descriptor, model_status.st_mode & 07777); });
     }
-    return opened(descriptor);
+    Result<Handle> handle = opened(descriptor);
+    made.value.handle = handle.value;
+    made.refusal = handle.refusal;
+    return made;
   }
-  return {-1, Refusal::other};
+  made.refusal = Refusal::other;
+  return made;
 }
 
 Refusal create_empty(const std::string& path) {
   int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (descriptor < 0) return errno == EEXIST ? Refusal::none : refusal_of_host_error(errno);
-  return ::close(descriptor) == 0 ? Refusal::none : refusal_of_host_error(errno);
+  return close_handle(descriptor);
 }
 
 std::string port_path(bool serial, int number) {
@@ -308,25 +319,23 @@ bool is_character_device(Handle handle) {
   return ::fstat(static_cast<int>(handle), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-Moved read_bytes(Handle handle, char* buffer, std::size_t size) {
-  for (;;) {
-    ssize_t count = ::read(static_cast<int>(handle), buffer, size);
-    if (count >= 0) return {static_cast<std::size_t>(count), Refusal::none};
-    if (errno != EINTR) return {0, refusal_of_host_error(errno)};
-  }
+Result<std::size_t> read_bytes(Handle handle, char* buffer, std::size_t size) {
+  ssize_t count = retrying([&] { return ::read(static_cast<int>(handle), buffer, size); });
+  if (count < 0) return {0, refusal_of_host_error(errno)};
+  return {static_cast<std::size_t>(count), Refusal::none};
 }
 
-Moved write_bytes(Handle handle, const char* bytes, std::size_t size) {
-  Moved moved;
-  while (moved.count < size) {
-    ssize_t count = ::write(static_cast<int>(handle), bytes + moved.count, size - moved.count);
-    if (count < 0 && errno == EINTR) continue;
+Result<std::size_t> write_bytes(Handle handle, const char* bytes, std::size_t size) {
+  Result<std::size_t> moved;
+  while (moved.value < size) {
+    ssize_t count = retrying(
+        [&] { return ::write(static_cast<int>(handle), bytes + moved.value, size - moved.value); });
     if (count < 0) {
       moved.refusal = refusal_of_host_error(errno);
       break;
     }
     if (count == 0) break;
-    moved.count += static_cast<std::size_t>(count);
+    moved.value += static_cast<std::size_t>(count);
   }
   return moved;
 }
@@ -335,18 +344,13 @@ Refusal truncate_to_zero(Handle handle) {
   struct stat status {};
   if (::fstat(static_cast<int>(handle), &status) != 0) return refusal_of_host_error(errno);
   if (!S_ISREG(status.st_mode)) return Refusal::none;
-  while (::ftruncate(static_cast<int>(handle), 0) != 0) {
-    if (errno != EINTR) return refusal_of_host_error(errno);
-  }
-  return Refusal::none;
+  return refusal_unless(retrying([&] { return ::ftruncate(static_cast<int>(handle), 0); }));
 }
 
 Refusal flush_to_storage(Handle handle) {
-  while (::fsync(static_cast<int>(handle)) != 0) {
-    if (errno == EINVAL) return Refusal::none;  // a pipe or device: nothing to make durable
-    if (errno != EINTR) return refusal_of_host_error(errno);
-  }
-  return Refusal::none;
+  if (retrying([&] { return ::fsync(static_cast<int>(handle)); }) == 0) return Refusal::none;
+  if (errno == EINVAL) return Refusal::none;  // a pipe or device: nothing to make durable
+  return refusal_of_host_error(errno);
 }
 
 Refusal close_handle(Handle handle) {
@@ -358,12 +362,11 @@ Refusal close_handle(Handle handle) {
 Refusal replace_file(const std::string& source, const std::string& target) {
   // The new file's data is on stable storage already: whether the new name reaches it before
   // a power failure or not, the file under the old name is one whole file, the old or the new.
-  return ::rename(source.c_str(), target.c_str()) == 0 ? Refusal::none
-                                                       : refusal_of_host_error(errno);
+  return refusal_unless(retrying([&] { return ::rename(source.c_str(), target.c_str()); }));
 }
 
 Refusal remove_file(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 ? Refusal::none : refusal_of_host_error(errno);
+  return refusal_unless(retrying([&] { return ::unlink(path.c_str()); }));
 }
 
 }  // namespace platform

@@ -51,7 +51,7 @@ Handle as_handle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 
 HANDLE as_native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-Opened opened(HANDLE handle) {
+Result<Handle> opened(HANDLE handle) {
   if (handle == INVALID_HANDLE_VALUE) return {-1, last_refusal()};
   return {as_handle(handle), Refusal::none};
 }
@@ -189,23 +189,21 @@ bool drive_exists(char drive) {
   return (GetLogicalDrives() >> (drive - 'A')) & 1;
 }
 
-std::vector<std::string> current_directory(char drive, Refusal& refusal) {
+Result<std::vector<std::string>> current_directory(char drive) {
   // "D:" alone names the current directory of drive D.
   wchar_t relative[3] = {static_cast<wchar_t>(drive), L':', L'\0'};
   wchar_t full[4096];
   DWORD length = GetFullPathNameW(relative, 4096, full, nullptr);
   if (length == 0 || length >= 4096) {
-    refusal = length == 0 ? last_refusal() : Refusal::name_too_long;
-    return {};
+    return {{}, length == 0 ? last_refusal() : Refusal::name_too_long};
   }
-  refusal = Refusal::none;
   std::string path = narrow(std::wstring(full, length));
-  std::vector<std::string> components;
+  Result<std::vector<std::string>> components;
   std::size_t start = 3;  // after "D:\"
   while (start < path.size()) {
     std::size_t end = path.find('\\', start);
     if (end == std::string::npos) end = path.size();
-    if (end > start) components.push_back(path.substr(start, end - start));
+    if (end > start) components.value.push_back(path.substr(start, end - start));
     start = end + 1;
   }
   return components;
@@ -220,32 +218,30 @@ std::string host_path(char drive, const std::vector<std::string>& components) {
   return path;
 }
 
-EntryKind entry_kind(const std::string& path, Refusal& refusal) {
-  refusal = Refusal::none;
-  if (is_reserved_device(path)) return EntryKind::other;
+Result<EntryKind> entry_kind(const std::string& path) {
+  if (is_reserved_device(path)) return {EntryKind::other, Refusal::none};
   DWORD attributes = GetFileAttributesW(wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     Refusal why = last_refusal();
-    if (why != Refusal::not_found && why != Refusal::path_not_found) refusal = why;
-    return EntryKind::missing;
+    if (why == Refusal::not_found || why == Refusal::path_not_found) why = Refusal::none;
+    return {EntryKind::missing, why};
   }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::directory : EntryKind::file;
+  return {(attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::directory : EntryKind::file,
+          Refusal::none};
 }
 
-std::string entry_spelling(const std::string& directory, const std::string& name,
-                           Refusal& refusal) {
-  refusal = Refusal::none;
+Result<std::string> entry_spelling(const std::string& directory, const std::string& name) {
   std::string path = directory + (directory.back() == '\\' ? "" : "\\") + name;
-  if (is_reserved_device(path)) return name;
+  if (is_reserved_device(path)) return {name, Refusal::none};
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(wide(path).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     Refusal why = last_refusal();
-    if (why != Refusal::not_found && why != Refusal::path_not_found) refusal = why;
-    return std::string();
+    if (why == Refusal::not_found || why == Refusal::path_not_found) why = Refusal::none;
+    return {std::string(), why};
   }
   FindClose(search);
-  return narrow(found.cFileName);
+  return {narrow(found.cFileName), Refusal::none};
 }
 
 bool is_replaceable(const std::string& path) {
@@ -262,52 +258,57 @@ bool is_replaceable(const std::string& path) {
   return one_name;
 }
 
-std::vector<std::string> directory_entries(const std::string& path, Refusal& refusal) {
-  std::vector<std::string> names;
+Result<std::vector<std::string>> directory_entries(const std::string& path) {
+  Result<std::vector<std::string>> names;
   WIN32_FIND_DATAW found;
   std::wstring pattern = wide(path);
   if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
   HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
-    refusal = last_refusal();
-    if (refusal == Refusal::not_found) refusal = Refusal::none;  // an empty directory
+    names.refusal = last_refusal();
+    if (names.refusal == Refusal::not_found) names.refusal = Refusal::none;  // an empty directory
     return names;
   }
-  refusal = Refusal::none;
   do {
     std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(narrow(name));
+    if (name != L"." && name != L"..") names.value.push_back(narrow(name));
   } while (FindNextFileW(search, &found));
-  if (GetLastError() != ERROR_NO_MORE_FILES) refusal = last_refusal();
+  if (GetLastError() != ERROR_NO_MORE_FILES) names.refusal = last_refusal();
   FindClose(search);
   return names;
 }
 
-Opened open_for_reading(const std::string& path) {
+Result<Handle> open_for_reading(const std::string& path) {
   // Another run may put a new position file in place while this one reads the old one.
   return opened(CreateFileW(wide(path).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-Opened open_for_writing(const std::string& path) {
+Result<Handle> open_for_writing(const std::string& path) {
   return opened(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-Opened create_temporary_beside(const std::string& target, std::string& path) {
+Result<Temporary> create_temporary_beside(const std::string& target) {
   static unsigned serial = 0;
   std::string directory = target.substr(0, target.find_last_of('\\') + 1);
+  Result<Temporary> made;
+  std::string& path = made.value.path;
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = directory + ".tavok-" + std::to_string(GetCurrentProcessId()) + "-" +
            std::to_string(++serial) + "-" + std::to_string(GetTickCount() % 100000) + ".tmp";
     HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
-    return opened(file);
+    Result<Handle> handle = opened(file);
+    made.value.handle = handle.value;
+    made.refusal = handle.refusal;
+    return made;
   }
-  return {-1, Refusal::other};
+  made.refusal = Refusal::other;
+  return made;
 }
 
 Refusal create_empty(const std::string& path) {
@@ -329,7 +330,7 @@ Handle standard_handle(bool output) {
 
 bool is_character_device(Handle handle) { return GetFileType(as_native(handle)) == FILE_TYPE_CHAR; }
 
-Moved read_bytes(Handle handle, char* buffer, std::size_t size) {
+Result<std::size_t> read_bytes(Handle handle, char* buffer, std::size_t size) {
   DWORD count = 0;
   if (ReadFile(as_native(handle), buffer, static_cast<DWORD>(size), &count, nullptr)) {
     return {count, Refusal::none};
@@ -339,17 +340,17 @@ Moved read_bytes(Handle handle, char* buffer, std::size_t size) {
   return {0, refusal_of_host_error(static_cast<int>(error))};
 }
 
-Moved write_bytes(Handle handle, const char* bytes, std::size_t size) {
-  Moved moved;
-  while (moved.count < size) {
+Result<std::size_t> write_bytes(Handle handle, const char* bytes, std::size_t size) {
+  Result<std::size_t> moved;
+  while (moved.value < size) {
     DWORD count = 0;
-    if (!WriteFile(as_native(handle), bytes + moved.count, static_cast<DWORD>(size - moved.count),
+    if (!WriteFile(as_native(handle), bytes + moved.value, static_cast<DWORD>(size - moved.value),
                    &count, nullptr)) {
       moved.refusal = last_refusal();
       break;
     }
     if (count == 0) break;
-    moved.count += count;
+    moved.value += count;
   }
   return moved;
 }

@@ -40,10 +40,8 @@ bool is_spelled(const HostLocation& located, const std::string& expected) {
 }
 
 HostLocation locate_name(const Text& name) {
-  platform::Refusal refusal;
   char letter = platform::current_drive();
-  return locate(
-      resolve_name(name, Drive{letter, true, platform::current_directory(letter, refusal)}));
+  return locate(resolve_name(name, Drive{letter, true, platform::current_directory(letter).value}));
 }
 
 }  // namespace

@@ -83,13 +83,13 @@ TEST(NameRules, RefusedNamesFailWithTheirNumbers) {
 }
 
 TEST(NameRules, DevicesAreNamedByTheirFirstFiveCharacters) {
-  EXPECT_EQ(resolve_on_c("SCRN:", board_directory).device, Device::screen);
-  EXPECT_EQ(resolve_on_c("cons:options", board_directory).device, Device::console);
-  EXPECT_EQ(resolve_on_c("Kybd:", board_directory).device, Device::keyboard);
-  EXPECT_EQ(resolve_on_c("LPT3:", board_directory).device, Device::lpt3);
-  EXPECT_EQ(resolve_on_c("COM2:9600", board_directory).device, Device::com2);
+  EXPECT_EQ(resolve_on_c("SCRN:", board_directory).device->name, "SCRN");
+  EXPECT_EQ(resolve_on_c("cons:options", board_directory).device->name, "CONS");
+  EXPECT_EQ(resolve_on_c("Kybd:", board_directory).device->name, "KYBD");
+  EXPECT_EQ(resolve_on_c("LPT3:", board_directory).device->name, "LPT3");
+  EXPECT_EQ(resolve_on_c("COM2:9600", board_directory).device->name, "COM2");
   // Without the colon in fifth place it is a file name (and a colon there is refused).
-  EXPECT_EQ(resolve_on_c("SCRN", board_directory).device, Device::none);
+  EXPECT_EQ(resolve_on_c("SCRN", board_directory).device, nullptr);
   EXPECT_FAILURE(64, resolve_on_c("SCR:", board_directory));
 }
 
