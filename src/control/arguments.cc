@@ -28,8 +28,13 @@ void parse_arguments(RunState& state, const Text& command_tail) {
     show_version();
     end_run();
   }
-  state.colour = to_single(parse_number(left(arguments, 1)));
-  state.display_path = trim_left(trim_right(mid(arguments, 2, to_int16(32767))));
+  // One failing call a line, so that each has a failure site of its own.
+  Text first_character = left(arguments, 1);
+  double colour_value = parse_number(first_character);
+  state.colour = to_single(colour_value);
+  std::int16_t rest_length = to_int16(32767);
+  Text rest = mid(arguments, 2, rest_length);
+  state.display_path = trim_left(trim_right(rest));
   if (state.colour == 0) state.colour = 8;
   state.colour_code = Text("0") + static_cast<char>('0' + to_int16(state.colour));
 }

@@ -12,9 +12,12 @@ void fit_text(RunState& state) {
   Single width = length - invisible;
   Single blank_count = 0;
   if (width > box::text_width) {
-    state.entry_text = left(state.entry_text, to_int16(box::text_width + invisible));
+    std::int16_t kept = to_int16(box::text_width + invisible);
+    state.entry_text = left(state.entry_text, kept);
   } else {
     blank_count = box::text_width - width;
   }
-  state.entry_text = join(state.entry_text, blanks(to_int16(blank_count)));
+  std::int16_t count = to_int16(blank_count);
+  Text filling = blanks(count);
+  state.entry_text = join(state.entry_text, filling);
 }

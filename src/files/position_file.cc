@@ -8,7 +8,8 @@ void read_position(RunState& state) {
   open_file(file_channel, "tavok.pla", FileMode::for_reading);
   Text line = read_line(file_channel);
   close_file(file_channel);
-  state.position = to_single(parse_number(trim_right(line)));
+  double number = parse_number(trim_right(line));
+  state.position = to_single(number);
   if (state.position > state.entry_count) {
     state.position = 1;
     state.wrapped = 1;

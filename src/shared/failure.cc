@@ -11,7 +11,7 @@ struct NumberedText {
   std::string_view text;
 };
 
-constexpr std::array<NumberedText, 22> failure_texts{{
+constexpr auto failure_texts = std::to_array<NumberedText>({
     {failure::illegal_function_call, "Illegal function call"},
     {failure::overflow, "Overflow"},
     {failure::type_mismatch, "Type mismatch"},
@@ -34,32 +34,17 @@ constexpr std::array<NumberedText, 22> failure_texts{{
     {failure::disk_media_error, "Disk-media error"},
     {failure::path_file_access_error, "Path/File access error"},
     {failure::path_not_found, "Path not found"},
-}};
+});
 
-// Every source file that calls an operation which can fail has a fixed place in this list, so
-// that a call site is named by its file's place and its line: no two sites share a value, and a
-// site keeps its value from run to run. Files not listed (the tests) share place 0. Keep each
-// listed file under 1,024 lines.
-constexpr std::array<const char*, 18> site_files{{
+// Every source file of the program has a fixed place in this list, the order of its sources in
+// the build, so that a call site is named by its file's place and its line: no two sites share
+// a value, and a site keeps its value from run to run. Files not listed (the tests) share place
+// 0. A place takes the six bits above a line's ten.
+constexpr auto site_files = std::to_array<const char*>({
     "",
-    "shared/failure.cc",
-    "shared/numbers.cc",
-    "shared/text.cc",
-    "control/arguments.cc",
-    "control/report_error.cc",
-    "control/run.cc",
-    "control/usage.cc",
-    "files/format_number.cc",
-    "files/host_names.cc",
-    "files/name_rules.cc",
-    "files/one_liner_list.cc",
-    "files/parse_number.cc",
-    "files/position_file.cc",
-    "files/text_file.cc",
-    "display/display_file.cc",
-    "display/fit_text.cc",
-    "files/refusals.cc",
-}};
+#include "site_files.inc"
+});
+static_assert(site_files.size() <= (1u << (16 - site_line_bits)), "too many files for a place");
 
 bool ends_with_path(const char* path, const char* tail) {
   std::size_t path_length = std::strlen(path);
@@ -93,7 +78,8 @@ std::uint16_t site_offset(const char* file, unsigned line) {
   for (std::size_t i = 1; i < site_files.size(); ++i) {
     if (ends_with_path(file, site_files[i])) place = static_cast<std::uint16_t>(i);
   }
-  return static_cast<std::uint16_t>((place << 10) | (line & 0x3FF));
+  return static_cast<std::uint16_t>((place << site_line_bits) |
+                                    (line & ((1u << site_line_bits) - 1)));
 }
 
 std::uint16_t site_offset(const Site& site) { return site_offset(site.file, site.line); }

@@ -49,6 +49,10 @@ inline constexpr int path_file_access_error = 75;
 inline constexpr int path_not_found = 76;
 }  // namespace failure
 
+/// Bits of a failure site's second value that hold the line of the call; the bits above them
+/// hold the calling file's place, so a file of the program stays below 2^10 lines.
+inline constexpr unsigned site_line_bits = 10;
+
 /// The fixed text of a failure number ("File not found" for 53).
 std::string_view failure_text(int number);
 
