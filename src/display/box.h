@@ -30,8 +30,15 @@ inline constexpr std::string_view screen_code = "%CL";
 /// The line end of every line written.
 inline constexpr std::string_view line_end = "\r\n";
 
-/// Bytes of a border line: a blank, a corner, 76 horizontal lines and a corner.
-inline constexpr std::size_t border_length = 79;
+/// Blank, vertical line, two blanks: what stands before the text area.
+inline constexpr std::string_view left_border = " \xB3  ";
+
+/// Vertical line: what stands after the text area.
+inline constexpr std::string_view right_border = "\xB3";
+
+/// Bytes of a border line, as wide as the line between them: a blank, a corner, the
+/// horizontal lines and a corner (79 for the 74-column text area).
+inline constexpr std::size_t border_length = left_border.size() + text_width + right_border.size();
 
 /// A border line between two corners.
 constexpr std::array<char, border_length> border_between(char left_corner, char right_corner) {
@@ -50,16 +57,10 @@ inline constexpr std::array<char, border_length> top_border_bytes = border_betwe
 inline constexpr std::array<char, border_length> bottom_border_bytes =
     border_between('\xC0', '\xD9');
 
-/// Blank, top-left corner, 76 horizontal lines, top-right corner.
+/// Blank, top-left corner, horizontal lines, top-right corner.
 inline constexpr std::string_view top_border{top_border_bytes.data(), border_length};
 
-/// Blank, vertical line, two blanks: what stands before the text area.
-inline constexpr std::string_view left_border = " \xB3  ";
-
-/// Vertical line: what stands after the text area.
-inline constexpr std::string_view right_border = "\xB3";
-
-/// Blank, bottom-left corner, 76 horizontal lines, bottom-right corner.
+/// Blank, bottom-left corner, horizontal lines, bottom-right corner.
 inline constexpr std::string_view bottom_border{bottom_border_bytes.data(), border_length};
 
 }  // namespace box

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files/one_liner_list.h"
+#include "support/display_bytes.h"
 #include "support/failure_matchers.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(FitText, CutsOrFillsToSeventyFourVisibleColumns) {
 
 TEST(FitText, TheCreditLineIsFittedLikeAnyEntry) {
   Text credit = credit_line();
-  EXPECT_EQ(fitted(credit), credit + Text(74 - (credit.size() - 3), ' '));
+  EXPECT_EQ(fitted(credit), padded(credit, 3));
 }
 
 TEST(FitText, ATextOfThousandsOfPipesCannotBeFitted) {

@@ -33,16 +33,14 @@ TEST(Display, TheFileIsTheScreenCodeAndTheBoxByteForByte) {
 }
 
 TEST(Display, TheFrameTakesTheColourFromTheCommandLine) {
-  EXPECT_EQ(display_after_run("x", "1 show.ans"),
-            expected_display("x" + std::string(73, ' '), "01"));
-  EXPECT_EQ(display_after_run("x", "0show.ans"),
-            expected_display("x" + std::string(73, ' '), "08"));
+  EXPECT_EQ(display_after_run("x", "1 show.ans"), expected_display(padded("x"), "01"));
+  EXPECT_EQ(display_after_run("x", "0show.ans"), expected_display(padded("x"), "08"));
 }
 
 TEST(Display, CodesLengthenTheBoxLineAndNothingIsEverBroken) {
   std::string entry = "|04Red ^Aand |15white";
   std::string display = display_after_run(entry, "8 show.ans");
-  EXPECT_EQ(display, expected_display(entry + std::string(74 - (entry.size() - 8), ' ')));
+  EXPECT_EQ(display, expected_display(padded(entry, 8)));
   // A long entry with codes beyond the cut pushes the right border outwards, on one line.
   std::string wide = std::string(80, 'w') + "|01|02";
   std::string cut = display_after_run(wide, "8 show.ans");
@@ -51,7 +49,7 @@ TEST(Display, CodesLengthenTheBoxLineAndNothingIsEverBroken) {
 
 TEST(Display, AnOldLongerDisplayFileLeavesNothingBehind) {
   std::string display = display_after_run("x", "8 show.ans", std::string(5000, 'o'));
-  EXPECT_EQ(display, expected_display("x" + std::string(73, ' ')));
+  EXPECT_EQ(display, expected_display(padded("x")));
 }
 
 TEST(Display, TheScreenDeviceSendsTheDisplayToStandardOutput) {
@@ -61,6 +59,6 @@ TEST(Display, TheScreenDeviceSendsTheDisplayToStandardOutput) {
   board.write("tavok.pla", " 1 \r\n");
   Finished finished = run_tavok({"8 scrn:"}, board.path());
   EXPECT_EQ(finished.status, 0);
-  EXPECT_EQ(finished.output, expected_display("caf\x82" + std::string(70, ' ')));
+  EXPECT_EQ(finished.output, expected_display(padded("caf\x82")));
   EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
 }

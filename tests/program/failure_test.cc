@@ -113,10 +113,11 @@ TEST(Failures, AGoodRunAfterAFailedOneEndsWithStatusZero) {
   Finished finished = run_tavok({"8 show.ans"}, board.path());
   EXPECT_EQ(finished.status, 0);
   EXPECT_EQ(finished.output, "");
-  EXPECT_EQ(board.read("show.ans"), expected_display("B" + std::string(73, ' ')));
+  EXPECT_EQ(board.read("show.ans"), expected_display(padded("B")));
 }
 
 TEST(Failures, AtTheConsoleTheReportIsFollowedByAKeyWait) {
+  SKIP_FOR_WINDOWS_BUILD("it has no real console");
   Board board;
   board.write("tavok.pla", " 1 \r\n");
   // Keys typed before the prompt are discarded; the key sent after it ends the wait.
@@ -137,6 +138,7 @@ TEST(Failures, AtTheConsoleTheReportIsFollowedByAKeyWait) {
 }
 
 TEST(Failures, KeysTypedBeforeThePromptDoNotEndTheWait) {
+  SKIP_FOR_WINDOWS_BUILD("it has no real console");
   Board board;
   TerminalScript script;
   script.early_keys = "xyz\r";
@@ -147,6 +149,7 @@ TEST(Failures, KeysTypedBeforeThePromptDoNotEndTheWait) {
 }
 
 TEST(Failures, NeitherControlCNorAnInterruptBreaksTheWaitOff) {
+  SKIP_FOR_WINDOWS_BUILD("it has no real console");
   struct Case {
     const char* name;
     int signal;        // sent when the prompt appears
@@ -189,6 +192,7 @@ TEST(Failures, AFullDiskWhileSavingThePositionKeepsTheOldPositionFile) {
 }
 
 TEST(Failures, AReadOnlyFileSystemIsPermissionDeniedAndLosesNothing) {
+  SKIP_FOR_WINDOWS_BUILD("wine reports a read-only mount as access denied");
   SmallDisk disk(64);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs on this machine";
   std::ofstream(disk.path() + "/tavok.txt", std::ios::binary) << good_list;
@@ -203,6 +207,7 @@ TEST(Failures, AReadOnlyFileSystemIsPermissionDeniedAndLosesNothing) {
 }
 
 TEST(Failures, WithInputRedirectedThereIsNoKeyWait) {
+  SKIP_FOR_WINDOWS_BUILD("it has no real console");
   Board board;
   TerminalScript script;
   script.input_from_null = true;

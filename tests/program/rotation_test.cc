@@ -14,10 +14,6 @@ namespace {
 
 const std::string credit = "       |15Dravik Software: " TAVOK_MAKER_ADDRESS;
 
-std::string padded(const std::string& entry, std::size_t invisible = 0) {
-  return entry + std::string(74 - (entry.size() - invisible), ' ');
-}
-
 // Runs tavok with a display file in the board and checks a clean end.
 void run_once(const Board& board, const std::string& arguments = "8 show.ans") {
   Finished finished = run_tavok({arguments}, board.path());
@@ -91,6 +87,7 @@ TEST(Rotation, PositionsThatAreNotPlainCountsBehaveAsTheyRead) {
 }
 
 TEST(Rotation, ALinkedPositionFileIsUpdatedThroughItsLink) {
+  SKIP_FOR_WINDOWS_BUILD("symbolic links are the POSIX host's own");
   Board board;
   board.make_directory("data");
   board.write("tavok.txt", "A\r\nB\r\nEnd\r\n");

@@ -20,7 +20,7 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
       "openat", "read",       "write",     "close", "newfstatat", "fstat",  "lstat",  "stat",
       "getcwd", "getdents64", "ftruncate", "fsync", "rename",     "unlink", "fchmod", "fchown"};
   const std::vector<std::string> errors = {"ENOSPC", "EIO", "EACCES", "EINTR"};
-  const std::string good_display = expected_display("|15first entry" + std::string(63, ' '));
+  const std::string good_display = expected_display(padded("|15first entry", 3));
   const std::regex report = report_pattern();
 
   int injected = 0;
