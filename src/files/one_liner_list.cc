@@ -2,6 +2,10 @@
 
 #include "files/text_file.h"
 
+// The list is opened as "tavok.txt" to count and "tavok.TXT" to select, and the position
+// file as "tavok.pla" and "TAVOK.PLA": boards have always named them both ways, and the
+// case-blind lookup makes each pair one file on every host.
+
 void count_entries(RunState& state) {
   open_file(file_channel, "tavok.txt", FileMode::for_reading);
   state.entry_text = read_line(file_channel);  // entry 1: neither counted nor compared
@@ -20,6 +24,8 @@ void count_entries(RunState& state) {
 
 void select_entry(RunState& state) {
   open_file(file_channel, "tavok.TXT", FileMode::for_reading);
+  // Counted in single precision like every number of a run: exact for every count a list of
+  // 32,767-byte lines can reach, and the same rounding as the position it is compared with.
   Single limit = state.position;
   for (Single counter = 1; counter <= limit; counter = counter + 1) {
     read_line(file_channel, state.entry_text);

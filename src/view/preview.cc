@@ -1,15 +1,32 @@
 #include "view/preview.h"
 
+#include <array>
+
 #include "shared/palette.h"
 #include "view/cp437.h"
 
 namespace {
 
 // The text palette's colours as a VGA card shows them.
-constexpr const char* vga_colours[16] = {
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
-};
+constexpr auto vga_colours = std::to_array<const char*>({
+    "#000000",
+    "#0000AA",
+    "#00AA00",
+    "#00AAAA",
+    "#AA0000",
+    "#AA00AA",
+    "#AA5500",
+    "#AAAAAA",
+    "#555555",
+    "#5555FF",
+    "#55FF55",
+    "#55FFFF",
+    "#FF5555",
+    "#FF55FF",
+    "#FFFF55",
+    "#FFFFFF",
+});
+static_assert(vga_colours.size() == 16, "one colour for each of the text palette's");
 
 std::string escaped(char32_t character) {
   switch (character) {

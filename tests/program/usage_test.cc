@@ -40,6 +40,7 @@ TEST(Usage, VersionIsOneLine) {
 }
 
 TEST(Usage, OnATerminalTheLinesAreColouredAndTheColourIsResetAtTheEnd) {
+  SKIP_FOR_WINDOWS_BUILD("it has no real console");
   Board board;
   TerminalSession session = run_on_terminal(TAVOK_BINARY, {}, board.path());
   EXPECT_EQ(session.status, 0);

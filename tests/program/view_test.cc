@@ -27,6 +27,7 @@ std::string repeated(const std::string& text, int count) {
 }  // namespace
 
 TEST(View, TheBoxLinesUpOnATerminal) {
+  SKIP_FOR_WINDOWS_BUILD("it has no real console");
   Board board;
   Finished shown = run_program(TAVOK_VIEW_BINARY, {example_display(board)}, board.path());
   EXPECT_EQ(shown.status, 0);

@@ -98,6 +98,8 @@ Finished run_program(const std::string& program, const std::vector<std::string>&
   return finished;
 }
 
+bool program_is_windows_build() { return TAVOK_PROGRAM_IS_WINDOWS_BUILD != 0; }
+
 Finished run_tavok(const std::vector<std::string>& arguments, const std::string& directory) {
   return run_program(TAVOK_BINARY, arguments, directory);
 }

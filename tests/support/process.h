@@ -17,6 +17,14 @@ struct Finished {
 Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& directory, const std::string& input = "", int seconds = 20);
 
+/// True when the program tests run a Windows build of tavok under wine: it has no real
+/// console, no POSIX links and no read-only mounts to show.
+bool program_is_windows_build();
+
+/// Skips the rest of a program test that needs the host's own console or file system.
+#define SKIP_FOR_WINDOWS_BUILD(why) \
+  if (program_is_windows_build()) GTEST_SKIP() << "the Windows build under wine: " << why
+
 /// Runs the built tavok.
 Finished run_tavok(const std::vector<std::string>& arguments, const std::string& directory);
 

@@ -1,0 +1,113 @@
+// The file layer's cases that need the POSIX host: devices, permissions, small disks.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "files/text_file.h"
+#include "support/board.h"
+#include "support/failure_matchers.h"
+#include "support/small_disk.h"
+
+TEST(TextFilePosix, ReadOnlyFilesAndDirectoriesArePathFileAccessErrors) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
+  Board board;
+  board.write("f.txt", "x");
+  InsideBoard inside(board);
+  ::chmod(board.at("f.txt").c_str(), 0444);
+  EXPECT_FAILURE(75, open_file(file_channel, "f.txt", FileMode::for_writing));
+  ::chmod(board.path().c_str(), 0555);
+  EXPECT_FAILURE(75, open_file(file_channel, "new.txt", FileMode::for_writing));
+  ::chmod(board.path().c_str(), 0755);
+}
+
+TEST(TextFilePosix, CharacterDevicesGetNoEndMark) {
+  Board board;
+  InsideBoard inside(board);
+  open_file(file_channel, "/dev/null", FileMode::for_writing);
+  write_bytes(file_channel, "abc\x1a");
+  close_file(file_channel);
+  open_file(file_channel, "/DEV/NULL", FileMode::for_reading);
+  EXPECT_TRUE(end_of_file(file_channel));
+  close_file(file_channel);
+}
+
+TEST(TextFilePosix, ADeviceOpenedForReplacingIsWrittenInPlace) {
+  Board board;
+  InsideBoard inside(board);
+  for (const char* name : {"/dev/null", "CONS:"}) {
+    open_file(file_channel, name, FileMode::for_replacing);
+    write_bytes(file_channel, "");
+    close_file(file_channel);
+  }
+  EXPECT_TRUE(board.names().empty());
+  EXPECT_TRUE(std::filesystem::exists("/dev/null"));
+}
+
+TEST(TextFilePosix, AReplacedFileKeepsItsPermissions) {
+  Board board;
+  board.write("Tavok.Pla", " 7 \r\n");
+  ::chmod(board.at("Tavok.Pla").c_str(), 0640);
+  InsideBoard inside(board);
+  open_file(file_channel, "TAVOK.PLA", FileMode::for_replacing);
+  write_bytes(file_channel, " 8 \r\n");
+  close_file(file_channel);
+  struct stat status {};
+  ::stat(board.at("Tavok.Pla").c_str(), &status);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST(TextFilePosix, AFullDiskIsDiskFullAndReplacingKeepsTheOldFile) {
+  SmallDisk disk(8);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs on this machine";
+  Board unused;
+  std::filesystem::current_path(disk.path());
+  {
+    std::ofstream keep(disk.path() + "/tavok.pla", std::ios::binary);
+    keep << " 3 \r\n";
+  }
+  std::string big(64 * 1024, 'x');
+
+  open_file(file_channel, "show.ans", FileMode::for_writing);
+  EXPECT_FAILURE(61, write_bytes(file_channel, big));
+  close_all_files();
+
+  // The replacing file fills the disk too, and the position file survives whole.
+  std::filesystem::remove(disk.path() + "/show.ans");
+  std::ofstream(disk.path() + "/filler", std::ios::binary) << std::string(8 * 1024, 'f');
+  open_file(file_channel, "tavok.pla", FileMode::for_replacing);
+  try {
+    write_bytes(file_channel, big);
+    close_file(file_channel);
+    ADD_FAILURE() << "the disk did not fill";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, 61);
+  }
+  close_all_files();
+  EXPECT_EQ(read_file(disk.path() + "/tavok.pla"), " 3 \r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "tavok.pla"}));
+  std::filesystem::current_path(unused.path());
+}
+
+TEST(TextFilePosix, AReadOnlyFileSystemIsPermissionDenied) {
+  SmallDisk disk(64);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs on this machine";
+  std::ofstream(disk.path() + "/tavok.pla", std::ios::binary) << " 3 \r\n";
+  ASSERT_TRUE(disk.remount(true));
+  Board unused;
+  std::filesystem::current_path(disk.path());
+  EXPECT_FAILURE(70, open_file(file_channel, "tavok.pla", FileMode::for_replacing));
+  EXPECT_FAILURE(70, open_file(file_channel, "new.ans", FileMode::for_writing));
+  EXPECT_FAILURE(70, open_file(file_channel, "tavok.pla", FileMode::for_writing));
+  std::filesystem::current_path(unused.path());
+  EXPECT_EQ(read_file(disk.path() + "/tavok.pla"), " 3 \r\n");
+}
