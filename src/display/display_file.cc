@@ -6,7 +6,7 @@
 void write_display(const RunState& state) {
   const int channel = file_channel;
   const Text frame = Text(1, box::pipe) + state.colour_code;
-  open_file(channel, state.display_path, FileMode::for_writing);
+  open_file(channel, state.display_path, FileMode::for_refreshing);
   write_bytes(channel, box::screen_code);
   write_bytes(channel, box::line_end);
   write_bytes(channel, frame);

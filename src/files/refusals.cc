@@ -9,7 +9,9 @@ int failure_for(Refusal refusal, FileActivity activity) {
   switch (refusal) {
     case Refusal::path_not_found: return failure::path_not_found;
     case Refusal::access_denied:
-    case Refusal::is_directory: return failure::path_file_access_error;
+    case Refusal::is_directory:
+    case Refusal::untrusted_link:
+    case Refusal::not_a_file: return failure::path_file_access_error;
     case Refusal::sharing_conflict:
     case Refusal::read_only_media: return failure::permission_denied;
     case Refusal::too_many_open: return failure::too_many_files;

@@ -26,11 +26,21 @@ TextFile& open_channel(int channel, const Site& site) {
   return *channels[static_cast<std::size_t>(channel)];
 }
 
-// Closes the file's handle once, if it is the file's own.
+// Closes the file's handle once, if it is the file's own; a terminal gets its modes back.
 platform::Refusal close_own_handle(TextFile& file) {
+  if (file.character_device && file.mode != FileMode::for_reading) {
+    platform::restore_output_modes(file.handle);
+  }
   if (!file.owns_handle) return platform::Refusal::none;
   file.owns_handle = false;
   return platform::close_handle(file.handle);
+}
+
+// Lets the ending signals through again once a replacement is done or abandoned.
+void release_signals(TextFile& file) {
+  if (!file.signals_held) return;
+  file.signals_held = false;
+  platform::release_ending_signals();
 }
 
 // Closes the handle and frees the channel, removing a replacing file's new file.
@@ -38,26 +48,32 @@ void release(int channel) {
   std::unique_ptr<TextFile> file = std::move(channels[static_cast<std::size_t>(channel)]);
   close_own_handle(*file);
   if (!file->temporary_path.empty()) platform::remove_file(file->temporary_path);
+  release_signals(*file);
+}
+
+FileActivity writing_activity(const TextFile& file) {
+  return file.character_device ? FileActivity::writing_device : FileActivity::writing_disk;
 }
 
 // Hands the waiting bytes to the host, cutting the file to zero length first if that is due.
-// Returns the failure number, or 0; a short write has freed the channel.
+// Returns the failure number, or 0; a short write has freed the channel. Until the cut has
+// been made, nothing is written: no new bytes ever land over an old file that was not cut.
 int write_out(int channel, TextFile& file) {
-  FileActivity activity =
-      file.character_device ? FileActivity::writing_device : FileActivity::writing_disk;
   if (file.truncate_pending) {
+    platform::Refusal refusal = platform::cut_to_length(file.handle, 0);
+    if (refusal != platform::Refusal::none) return failure_for(refusal, writing_activity(file));
     file.truncate_pending = false;
-    platform::Refusal refusal = platform::truncate_to_zero(file.handle);
-    if (refusal != platform::Refusal::none) return failure_for(refusal, activity);
   }
   if (file.index == 0) return 0;
   std::size_t waiting = file.index;
   file.index = 0;
   platform::Result<std::size_t> moved =
       platform::write_bytes(file.handle, file.buffer.data(), waiting);
+  file.written += moved.value;
   if (moved.value < waiting) {
+    int number = failure_for(moved.refusal, writing_activity(file));
     release(channel);
-    return failure_for(moved.refusal, activity);
+    return number;
   }
   return 0;
 }
@@ -73,20 +89,25 @@ int finish(int channel) {
   }
   if (int number = write_out(channel, file)) return number;
   platform::Refusal refusal = platform::Refusal::none;
-  if (file.mode == FileMode::for_replacing) {
-    refusal = platform::flush_to_storage(file.handle);
-    if (refusal == platform::Refusal::none) refusal = close_own_handle(file);
-    if (refusal == platform::Refusal::none) {
-      refusal = platform::replace_file(file.temporary_path, file.host_path);
-      if (refusal == platform::Refusal::none) file.temporary_path.clear();
-    }
-  } else {
-    refusal = close_own_handle(file);
+  switch (file.route) {
+    case WriteRoute::in_place: refusal = close_own_handle(file); break;
+    case WriteRoute::overwriting:
+      refusal = platform::cut_to_length(file.handle, file.written);
+      if (refusal == platform::Refusal::none) refusal = close_own_handle(file);
+      break;
+    case WriteRoute::replacing:
+      if (file.mode == FileMode::for_replacing) refusal = platform::flush_to_storage(file.handle);
+      if (refusal == platform::Refusal::none) refusal = close_own_handle(file);
+      if (refusal == platform::Refusal::none) {
+        refusal = platform::replace_file(file.temporary_path, file.host_path);
+        if (refusal == platform::Refusal::none) file.temporary_path.clear();
+      }
+      break;
   }
-  FileActivity activity =
-      file.character_device ? FileActivity::writing_device : FileActivity::writing_disk;
+  int number =
+      refusal == platform::Refusal::none ? 0 : failure_for(refusal, writing_activity(file));
   release(channel);
-  return refusal == platform::Refusal::none ? 0 : failure_for(refusal, activity);
+  return number;
 }
 
 int take_byte(TextFile& file, const Site& site) {
@@ -174,17 +195,35 @@ void open_device(TextFile& file, const DeviceRow& device, const Site& site) {
   file.handle = value_or_raise(opened, FileActivity::opening_device, site);
 }
 
-// Opens the new file that will take the place of the file at `location` when it is closed.
-void open_replacement(TextFile& file, const HostLocation& location, const Site& site) {
-  if (location.exists) {
+// Opens a disk file to be written whole: the new file that takes its place at closing where
+// it is a plain file with one name in a directory that can take a new file, else the file
+// itself, written over and then cut to length.
+void open_replacement(TextFile& file, const std::string& path, bool exists, const Site& site) {
+  platform::Handle old_file = -1;
+  if (exists) {
     // The old file must be one that could be written, as for writing in place.
-    platform::close_handle(value_or_raise(platform::open_for_writing(location.path),
-                                          FileActivity::opening_for_writing, site));
+    old_file =
+        value_or_raise(platform::open_for_writing(path), FileActivity::opening_for_writing, site);
+    if (!platform::is_replaceable(path)) {
+      file.handle = old_file;
+      file.route =
+          platform::is_character_device(old_file) ? WriteRoute::in_place : WriteRoute::overwriting;
+      return;
+    }
   }
-  platform::Temporary created = value_or_raise(platform::create_temporary_beside(location.path),
-                                               FileActivity::creating, site);
-  file.handle = created.handle;
-  file.temporary_path = created.path;
+  platform::hold_ending_signals();
+  platform::Result<platform::Temporary> created = platform::create_temporary_beside(path);
+  if (created.refusal != platform::Refusal::none) platform::release_ending_signals();
+  if (exists && created.refusal == platform::Refusal::access_denied) {
+    file.handle = old_file;  // the directory takes no new file, but the file may be written
+    file.route = WriteRoute::overwriting;
+    return;
+  }
+  if (exists) platform::close_handle(old_file);
+  file.handle = value_or_raise(created, FileActivity::creating, site).handle;
+  file.temporary_path = created.value.path;
+  file.signals_held = true;
+  file.route = WriteRoute::replacing;
 }
 
 }  // namespace
@@ -219,30 +258,48 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
 
   if (resolved.device != nullptr) {
     open_device(*file, *resolved.device, site);
+    if (file->mode == FileMode::for_writing) platform::pass_output_unaltered(file->handle);
     channels[static_cast<std::size_t>(channel)] = std::move(file);
     return;
   }
 
   HostLocation location = locate(resolved, site);
-  file->host_path = location.path;
-  if (mode == FileMode::for_reading) {
-    if (!location.exists) raise_failure(failure::file_not_found, site);
-    file->handle = value_or_raise(platform::open_for_reading(location.path),
-                                  FileActivity::opening_for_reading, site);
-  } else if (mode == FileMode::for_replacing &&
-             (!location.exists || platform::is_replaceable(location.path))) {
-    open_replacement(*file, location, site);
-  } else {
-    file->mode = FileMode::for_writing;  // anything but a plain file is written in place
-    if (!location.exists) {
-      raise_if_refused(platform::create_empty(location.path), FileActivity::creating, site);
+  // A link in the file's place is followed only where it may be trusted; a file it leads to is
+  // read, or replaced, where it lies.
+  std::string path = location.path;
+  bool exists = location.exists;
+  if (exists) {
+    path = value_or_raise(platform::follow_trusted_link(location.path), FileActivity::looking_up,
+                          site);
+    if (path != location.path) {
+      exists = value_or_raise(platform::entry_kind(path), FileActivity::looking_up, site) !=
+               platform::EntryKind::missing;
     }
-    file->handle = value_or_raise(platform::open_for_writing(location.path),
-                                  FileActivity::opening_for_writing, site);
+  }
+  file->host_path = path;
+  if (mode == FileMode::for_reading) {
+    if (!exists) raise_failure(failure::file_not_found, site);
+    file->handle =
+        value_or_raise(platform::open_for_reading(path), FileActivity::opening_for_reading, site);
+  } else if (mode != FileMode::for_writing) {
+    open_replacement(*file, path, exists, site);
+  } else {
+    if (!exists) {
+      raise_if_refused(platform::create_empty(path), FileActivity::creating, site);
+    }
+    file->handle =
+        value_or_raise(platform::open_for_writing(path), FileActivity::opening_for_writing, site);
+  }
+  if (file->mode != FileMode::for_reading && file->route != WriteRoute::replacing) {
+    file->mode = FileMode::for_writing;  // anything but a replaced file is written in place
   }
   file->character_device = platform::is_character_device(file->handle);
   file->buffer_size = file->character_device ? 1 : file->buffer.size();
-  file->truncate_pending = file->mode == FileMode::for_writing && !file->character_device;
+  file->truncate_pending = file->route == WriteRoute::in_place &&
+                           file->mode == FileMode::for_writing && !file->character_device;
+  if (file->character_device && file->mode == FileMode::for_writing) {
+    platform::pass_output_unaltered(file->handle);
+  }
   channels[static_cast<std::size_t>(channel)] = std::move(file);
 }
 
@@ -351,8 +408,9 @@ void close_all_files(const Site& site) {
 int close_every_file() {
   int first = 0;
   for (int channel = 1; channel <= 255; ++channel) {
-    if (!channels[static_cast<std::size_t>(channel)]) continue;
-    if (channels[static_cast<std::size_t>(channel)]->mode == FileMode::for_replacing) {
+    const std::unique_ptr<TextFile>& file = channels[static_cast<std::size_t>(channel)];
+    if (!file) continue;
+    if (file->route != WriteRoute::in_place) {
       release(channel);  // abandoned: the old file stays as it was
       continue;
     }

@@ -13,9 +13,21 @@
 
 /// How a file is opened.
 enum class FileMode {
-  for_reading,    ///< Read line by line.
-  for_writing,    ///< Written in place: created, or its old contents replaced.
-  for_replacing,  ///< Written to a new file that takes the old one's place in one step at closing.
+  for_reading,     ///< Read line by line.
+  for_writing,     ///< Written in place: created, or its old contents replaced.
+  for_replacing,   ///< Written to a new file that takes the old one's place in one step at
+                   ///< closing, flushed to stable storage first.
+  for_refreshing,  ///< Replaced as for_replacing, without the flush: a file that every run
+                   ///< writes anew, so that after a power failure the next run mends it.
+};
+
+/// How the bytes written to an open file reach the file.
+enum class WriteRoute {
+  in_place,     ///< Straight into the file, cut to zero length at the first write-out.
+  overwriting,  ///< Over the old bytes, and the file cut to their length at closing: the file
+                ///< is never empty on the way (a file with other links, or in a directory
+                ///< that cannot take a new file).
+  replacing,    ///< Into a new file that is renamed over the old one at closing.
 };
 
 /// The channel on which the program opens every file.
@@ -24,6 +36,7 @@ inline constexpr int file_channel = 34;
 /// An open file on a channel.
 struct TextFile {
   FileMode mode = FileMode::for_reading;
+  WriteRoute route = WriteRoute::in_place;  ///< How written bytes reach the file.
   platform::Handle handle = -1;
   const DeviceRow* kind = nullptr;  ///< The device named, or none for a disk file.
   std::uint8_t line_width = 255;    ///< 255: lines written are never broken.
@@ -35,10 +48,12 @@ struct TextFile {
   std::size_t buffer_size = 512;    ///< 512 for a disk file, 1 for a character device.
   std::size_t fill_count = 0;       ///< Bytes of the buffer read from the file.
   std::size_t index = 0;            ///< Next byte to hand out, or bytes waiting to be written.
+  std::uint64_t written = 0;        ///< Bytes handed to the host so far.
+  bool signals_held = false;        ///< Ending signals are held until the replacement is done.
   std::array<char, 512> buffer{};
   Text resolved_name;          ///< The complete name the name rules produced.
   std::string host_path;       ///< The file on the host.
-  std::string temporary_path;  ///< The new file that replaces it (for_replacing).
+  std::string temporary_path;  ///< The new file that replaces it, while it is being written.
 };
 
 /// Opens the named file on a channel (1 to 255).

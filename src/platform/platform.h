@@ -35,6 +35,8 @@ enum class Refusal {
   out_of_paper,      ///< The printer has no paper.
   not_ready,         ///< The drive is not ready (no disk in it).
   media_error,       ///< The disk's media cannot be read.
+  untrusted_link,    ///< A symbolic link of another user, not followed.
+  not_a_file,        ///< A FIFO or socket where a file was expected.
   other,             ///< Anything else.
 };
 
@@ -83,6 +85,13 @@ void wait_for_key(int pause_milliseconds);
 /// Sets back the break-key setting noted by begin_run and ends the process.
 [[noreturn]] void end_process(int status);
 
+/// Holds back the catchable signals that would end the process, until release_ending_signals;
+/// one that arrives meanwhile takes effect then.
+void hold_ending_signals();
+
+/// Lets the signals that hold_ending_signals held back through again.
+void release_ending_signals();
+
 // ---- File system ----
 
 /// The drive that relative names without a drive letter are on.
@@ -107,6 +116,12 @@ Result<EntryKind> entry_kind(const std::string& path);
 /// names), or empty when there is none.
 Result<std::string> entry_spelling(const std::string& directory, const std::string& name);
 
+/// Where the path leads when its last component is a symbolic link that may be trusted (one
+/// that belongs to the user running the program or to the owner of its directory), followed
+/// to the end; the path itself when it is no link or names nothing. A link of anyone else is
+/// refused as untrusted_link.
+Result<std::string> follow_trusted_link(const std::string& path);
+
 /// True when the path is a plain file with one name: no link to it or from it would be broken
 /// by putting another file in its place.
 bool is_replaceable(const std::string& path);
@@ -114,15 +129,18 @@ bool is_replaceable(const std::string& path);
 /// The names in a host directory, "." and ".." left out.
 Result<std::vector<std::string>> directory_entries(const std::string& path);
 
-/// Opens an existing file for reading only.
+/// Opens an existing file for reading only. The path's last component is not followed if it
+/// is a link; a FIFO or socket is refused at once, without waiting on it.
 Result<Handle> open_for_reading(const std::string& path);
 
-/// Opens an existing file for writing only, keeping its contents.
+/// Opens an existing file for writing only, keeping its contents; its last component is
+/// treated as for open_for_reading.
 Result<Handle> open_for_writing(const std::string& path);
 
 /// Creates a new file with a name of its own in the directory of `target` and opens it for
-/// writing, with the owner and permissions of `target` where it exists, or the host's ordinary
-/// ones.
+/// writing, with the owner (or at least the group), the permission bits and the access list
+/// of `target` where it exists, or the host's ordinary ones. New files of this kind that a
+/// killed run of the same user on the same host left there over a minute ago are removed.
 Result<Temporary> create_temporary_beside(const std::string& target);
 
 /// Creates an empty file with ordinary permissions where none exists, and closes it.
@@ -143,8 +161,15 @@ Result<std::size_t> read_bytes(Handle handle, char* buffer, std::size_t size);
 /// Writes the bytes, as many as the host takes, and says how many that was.
 Result<std::size_t> write_bytes(Handle handle, const char* bytes, std::size_t size);
 
-/// Cuts a disk file to zero length; does nothing for a pipe or a device.
-Refusal truncate_to_zero(Handle handle);
+/// Cuts a disk file to `length` bytes; does nothing for a pipe or a device.
+Refusal cut_to_length(Handle handle, std::uint64_t length);
+
+/// Turns a terminal's output processing off, so that bytes reach it as they are written;
+/// restore_output_modes sets the modes back. Does nothing for any other handle.
+void pass_output_unaltered(Handle handle);
+
+/// Sets back the modes that pass_output_unaltered changed, if it changed any.
+void restore_output_modes(Handle handle);
 
 /// Writes the file's data through to stable storage.
 Refusal flush_to_storage(Handle handle);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,6 +26,51 @@ struct sigaction noted_broken_pipe {};
 // The terminal's settings while the key wait has it in raw mode, for the signal handler.
 struct termios waiting_terminal {};
 volatile sig_atomic_t terminal_is_raw = 0;
+
+// A terminal opened as a file, and its modes before its output processing was turned off.
+int unaltered_terminal = -1;
+struct termios unaltered_terminal_modes {};
+
+// The catchable signals whose default action ends the process. The key wait restores the
+// terminal before any of them ends it; replacing a file holds back those that another process
+// can send, so that no run dies between creating its new file and renaming or removing it.
+struct EndingSignal {
+  int number;
+  bool can_be_held;  ///< False for the faults that the process raises itself.
+};
+
+// clang-format off
+const EndingSignal ending_signals[] = {
+    {SIGHUP, true},    {SIGQUIT, true},   {SIGTERM, true},   {SIGUSR1, true},
+    {SIGUSR2, true},   {SIGALRM, true},   {SIGVTALRM, true}, {SIGPROF, true},
+    {SIGXCPU, true},   {SIGXFSZ, true},   {SIGIO, true},     {SIGSYS, true},
+    {SIGTRAP, true},   {SIGABRT, true},
+#ifdef SIGPWR
+    {SIGPWR, true},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, true},
+#endif
+    {SIGSEGV, false},  {SIGBUS, false},   {SIGILL, false},   {SIGFPE, false},
+};
+// clang-format on
+
+// The set of ending signals that can be held, the real-time ones included.
+sigset_t holdable_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const EndingSignal& signal : ending_signals) {
+    if (signal.can_be_held) sigaddset(&set, signal.number);
+  }
+#ifdef SIGRTMIN
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+    sigaddset(&set, number);
+#endif
+  return set;
+}
+
+int held_count = 0;
+sigset_t mask_before_holding;
 
 }  // namespace
 
@@ -50,6 +96,7 @@ Refusal refusal_of_host_error(int error) {
     case ENXIO:
     case ENODEV: return Refusal::no_device;
     case ETIMEDOUT: return Refusal::device_timeout;
+    case ELOOP: return Refusal::untrusted_link;  // a link in place of a name opened as a file
     default: return Refusal::other;
   }
 }
@@ -67,17 +114,17 @@ auto retrying(Call call) {
   }
 }
 
-Result<Handle> opened(int descriptor) {
-  if (descriptor < 0) return {-1, refusal_of_host_error(errno)};
-  return {descriptor, Refusal::none};
-}
-
 Refusal refusal_unless(int status) {
   return status == 0 ? Refusal::none : refusal_of_host_error(errno);
 }
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
   return retrying([&] { return ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode); });
+}
+
+int stat_retrying(const std::string& path, struct stat& status, bool follow = true) {
+  return retrying(
+      [&] { return follow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status); });
 }
 
 void write_all(int descriptor, const char* bytes, std::size_t size) {
@@ -103,6 +150,119 @@ void end_by_signal(int signal_number) {
   ::raise(signal_number);
 }
 
+// The directory part of a path, with its trailing slash ("/" for the root, "" for none).
+std::string directory_of(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// Opens an existing file with its last component not followed and without waiting on a FIFO,
+// then refuses what is no file to read or write: a directory, a FIFO, a socket.
+Result<Handle> open_existing(const std::string& path, int access) {
+  int descriptor = open_retrying(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK);
+  if (descriptor < 0) {
+    // Opening a FIFO for writing with no reader, or a socket, says ENXIO.
+    if (errno == ENXIO) {
+      struct stat status {};
+      if (stat_retrying(path, status, false) == 0 &&
+          (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
+        return {-1, Refusal::not_a_file};
+      }
+      errno = ENXIO;
+    }
+    return {-1, refusal_of_host_error(errno)};
+  }
+  struct stat status {};
+  Refusal refusal = Refusal::none;
+  if (retrying([&] { return ::fstat(descriptor, &status); }) != 0) {
+    refusal = refusal_of_host_error(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    refusal = Refusal::is_directory;
+  } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    refusal = Refusal::not_a_file;
+  } else {
+    // Reads and writes wait as they always do: a terminal or a port is read one key at a time.
+    int flags = retrying([&] { return ::fcntl(descriptor, F_GETFL); });
+    if (flags == -1 ||
+        retrying([&] { return ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK); }) == -1) {
+      refusal = refusal_of_host_error(errno);
+    }
+  }
+  if (refusal != Refusal::none) {
+    ::close(descriptor);
+    return {-1, refusal};
+  }
+  return {descriptor, Refusal::none};
+}
+
+// The host's name, as it may stand in a file name.
+std::string host_name_for_files() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+  std::string safe;
+  for (const char* c = name; *c != '\0'; ++c) {
+    bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                 *c == '-' || *c == '.';
+    safe += plain ? *c : '_';
+  }
+  return safe;
+}
+
+// The new files of a replacement are ".tavok-PID-SERIAL@HOST.tmp".
+constexpr std::string_view temporary_prefix = ".tavok-";
+
+std::string temporary_suffix() { return "@" + host_name_for_files() + ".tmp"; }
+
+// Removes the new files that killed runs of this user on this host left in a directory: over
+// a minute old, and their process gone. A live run never holds one for that long.
+void remove_stale_temporaries(const std::string& directory, const std::string& suffix) {
+  DIR* listing = nullptr;
+  if (retrying([&] {
+        return (listing = ::opendir(directory.empty() ? "." : directory.c_str())) ? 0 : -1;
+      }) != 0) {
+    return;
+  }
+  std::time_t now = std::time(nullptr);
+  while (const struct dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name.size() <= temporary_prefix.size() + suffix.size() ||
+        name.substr(0, temporary_prefix.size()) != temporary_prefix ||
+        name.substr(name.size() - suffix.size()) != suffix) {
+      continue;
+    }
+    std::string_view middle = name.substr(temporary_prefix.size());
+    long pid = std::strtol(std::string(middle.substr(0, middle.find('-'))).c_str(), nullptr, 10);
+    struct stat status {};
+    if (retrying([&] {
+          return ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW);
+        }) != 0) {
+      continue;
+    }
+    bool stale = S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+                 status.st_mtime + 60 < now && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+                 errno == ESRCH;
+    if (stale) ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
+// Gives the new file the owner (or at least the group), permission bits and access list of
+// the file it replaces, as far as the host lets this user.
+void copy_ownership(int descriptor, const std::string& model, const struct stat& status) {
+  if (retrying([&] { return ::fchown(descriptor, status.st_uid, status.st_gid); }) != 0) {
+    if (retrying([&] { return ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid); })) {
+    }
+  }
+  retrying([&] { return ::fchmod(descriptor, status.st_mode & 0777); });
+  char access_list[4096];
+  ssize_t size = retrying([&] {
+    return ::getxattr(model.c_str(), "system.posix_acl_access", access_list, sizeof access_list);
+  });
+  if (size > 0) {
+    retrying([&] {
+      return ::fsetxattr(descriptor, "system.posix_acl_access", access_list,
+                         static_cast<std::size_t>(size), 0);
+    });
+  }
+}
+
 }  // namespace
 
 std::string command_tail(int argc, char** argv) {
@@ -115,6 +275,17 @@ std::string command_tail(int argc, char** argv) {
 }
 
 void begin_run() {
+  // A standard stream that was closed gets the null device, so that no file the run opens can
+  // take its number and receive what is meant for the stream.
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (::fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
+      int null = open_retrying("/dev/null", O_RDWR);
+      if (null >= 0 && null != stream) {
+        ::dup2(null, stream);
+        ::close(null);
+      }
+    }
+  }
   input_console = ::isatty(STDIN_FILENO) == 1;
   output_console = ::isatty(STDOUT_FILENO) == 1;
   struct sigaction ignore {};
@@ -142,9 +313,12 @@ void wait_for_key(int pause_milliseconds) {
     struct sigaction restore_first {};
     restore_first.sa_handler = end_by_signal;
     sigemptyset(&restore_first.sa_mask);
-    ::sigaction(SIGTERM, &restore_first, nullptr);
-    ::sigaction(SIGHUP, &restore_first, nullptr);
-    ::sigaction(SIGQUIT, &restore_first, nullptr);
+    for (const EndingSignal& signal : ending_signals)
+      ::sigaction(signal.number, &restore_first, nullptr);
+#ifdef SIGRTMIN
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+      ::sigaction(number, &restore_first, nullptr);
+#endif
     struct termios raw = waiting_terminal;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
@@ -167,6 +341,17 @@ void end_process(int status) {
   ::sigaction(SIGINT, &noted_interrupt, nullptr);
   ::sigaction(SIGPIPE, &noted_broken_pipe, nullptr);
   std::exit(status);
+}
+
+void hold_ending_signals() {
+  if (held_count++ > 0) return;
+  sigset_t held = holdable_signals();
+  ::sigprocmask(SIG_BLOCK, &held, &mask_before_holding);
+}
+
+void release_ending_signals() {
+  if (held_count == 0 || --held_count > 0) return;
+  ::sigprocmask(SIG_SETMASK, &mask_before_holding, nullptr);
 }
 
 // There is one drive, C:, and its root is the root directory.
@@ -206,7 +391,7 @@ std::string host_path(char, const std::vector<std::string>& components) {
 
 Result<EntryKind> entry_kind(const std::string& path) {
   struct stat status {};
-  if (retrying([&] { return ::stat(path.c_str(), &status); }) != 0) {
+  if (stat_retrying(path, status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return {EntryKind::missing, Refusal::none};
     return {EntryKind::missing, refusal_of_host_error(errno)};
   }
@@ -216,17 +401,82 @@ Result<EntryKind> entry_kind(const std::string& path) {
 }
 
 Result<std::string> entry_spelling(const std::string& directory, const std::string& name) {
-  // Names are compared byte for byte: an entry that exists is spelled as asked.
-  std::string path = directory + (directory.back() == '/' ? "" : "/") + name;
-  Result<EntryKind> kind = entry_kind(path);
-  return {kind.value == EntryKind::missing ? std::string() : name, kind.refusal};
+  std::string folder = directory.back() == '/' ? directory : directory + "/";
+  struct stat found {};
+  if (stat_retrying(folder + name, found, false) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {std::string(), Refusal::none};
+    return {std::string(), refusal_of_host_error(errno)};
+  }
+  // Where the file system compares names byte for byte, an entry that exists is spelled as
+  // asked. Where it ignores case (FAT, a share), the entry answers to the name in other case
+  // too, and the directory holds its own spelling, which must be kept. (Some such file systems
+  // give each spelling an inode number of its own, so the listing decides.)
+  std::string flipped = name;
+  bool has_letters = false;
+  for (char& byte : flipped) {
+    if (byte >= 'a' && byte <= 'z')
+      byte = static_cast<char>(byte - 'a' + 'A');
+    else if (byte >= 'A' && byte <= 'Z')
+      byte = static_cast<char>(byte - 'A' + 'a');
+    else
+      continue;
+    has_letters = true;
+  }
+  struct stat other {};
+  if (!has_letters || stat_retrying(folder + flipped, other, false) != 0) {
+    return {name, Refusal::none};
+  }
+  Result<std::vector<std::string>> entries = directory_entries(directory);
+  if (entries.refusal != Refusal::none) return {std::string(), entries.refusal};
+  auto same_letters = [&](const std::string& entry) {
+    if (entry.size() != name.size()) return false;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+      char a = entry[i] >= 'a' && entry[i] <= 'z' ? static_cast<char>(entry[i] - 32) : entry[i];
+      char b = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+      if (a != b) return false;
+    }
+    return true;
+  };
+  for (const std::string& entry : entries.value) {
+    if (entry == name) return {name, Refusal::none};  // both spellings are entries of their own
+  }
+  for (const std::string& entry : entries.value) {
+    if (same_letters(entry)) return {entry, Refusal::none};
+  }
+  return {name, Refusal::none};
+}
+
+Result<std::string> follow_trusted_link(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat link {};
+    if (stat_retrying(current, link, false) != 0) {
+      if (errno == ENOENT) return {current, Refusal::none};  // it is still to be made
+      return {current, refusal_of_host_error(errno)};
+    }
+    if (!S_ISLNK(link.st_mode)) return {current, Refusal::none};
+    std::string directory = directory_of(current);
+    struct stat holder {};
+    if (stat_retrying(directory.empty() ? "." : directory, holder) != 0) {
+      return {current, refusal_of_host_error(errno)};
+    }
+    if (link.st_uid != ::geteuid() && link.st_uid != holder.st_uid) {
+      return {current, Refusal::untrusted_link};
+    }
+    std::string target(4096, '\0');
+    ssize_t length = retrying([&] { return ::readlink(current.c_str(), target.data(), 4096); });
+    if (length < 0) return {current, refusal_of_host_error(errno)};
+    target.resize(static_cast<std::size_t>(length));
+    current = target.front() == '/' ? target : directory + target;
+  }
+  return {current, Refusal::untrusted_link};
 }
 
 bool is_replaceable(const std::string& path) {
   struct stat status {};
   // A file that another run is replacing at this moment can show no name at all (it has just
   // lost its last one) or be gone already: putting a new file in its place is still right.
-  if (retrying([&] { return ::lstat(path.c_str(), &status); }) != 0) return true;
+  if (stat_retrying(path, status, false) != 0) return true;
   return S_ISREG(status.st_mode) && status.st_nlink <= 1;
 }
 
@@ -258,44 +508,29 @@ Result<std::vector<std::string>> directory_entries(const std::string& path) {
   return names;
 }
 
-Result<Handle> open_for_reading(const std::string& path) {
-  Result<Handle> result = opened(open_retrying(path.c_str(), O_RDONLY));
-  struct stat status {};
-  if (result.refusal == Refusal::none && ::fstat(static_cast<int>(result.value), &status) == 0 &&
-      S_ISDIR(status.st_mode)) {
-    ::close(static_cast<int>(result.value));
-    return {-1, Refusal::is_directory};
-  }
-  return result;
-}
+Result<Handle> open_for_reading(const std::string& path) { return open_existing(path, O_RDONLY); }
 
-Result<Handle> open_for_writing(const std::string& path) {
-  return opened(open_retrying(path.c_str(), O_WRONLY));
-}
+Result<Handle> open_for_writing(const std::string& path) { return open_existing(path, O_WRONLY); }
 
 Result<Temporary> create_temporary_beside(const std::string& target) {
   static unsigned serial = 0;
-  struct stat model_status {};
-  bool has_model = retrying([&] { return ::stat(target.c_str(), &model_status); }) == 0;
-  std::string directory = target.substr(0, target.rfind('/') + 1);
+  static const std::string suffix = temporary_suffix();
+  struct stat model {};
+  bool has_model = stat_retrying(target, model) == 0 && S_ISREG(model.st_mode);
+  std::string directory = directory_of(target);
+  remove_stale_temporaries(directory, suffix);
   Result<Temporary> made;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    made.value.path =
-        directory + ".tavok-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-" +
-        std::to_string(static_cast<unsigned long>(std::time(nullptr)) % 100000) + ".tmp";
+    made.value.path = directory + std::string(temporary_prefix) + std::to_string(::getpid()) + "-" +
+                      std::to_string(++serial) + suffix;
     int descriptor = open_retrying(made.value.path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (descriptor < 0 && errno == EEXIST) continue;
-    if (descriptor >= 0 && has_model) {
-      // Keep the replaced file's owner and permissions where the host allows it.
-      if (retrying([&] {
-            return ::fchown(descriptor, model_status.st_uid, model_status.st_gid);
-          }) != 0) {
-      }
-      retrying([&] { return ::fchmod(descriptor, model_status.st_mode & 07777); });
+    if (descriptor < 0) {
+      made.refusal = refusal_of_host_error(errno);
+      return made;
     }
-    Result<Handle> handle = opened(descriptor);
-    made.value.handle = handle.value;
-    made.refusal = handle.refusal;
+    if (has_model) copy_ownership(descriptor, target, model);
+    made.value.handle = descriptor;
     return made;
   }
   made.refusal = Refusal::other;
@@ -316,7 +551,8 @@ Handle standard_handle(bool output) { return output ? STDOUT_FILENO : STDIN_FILE
 
 bool is_character_device(Handle handle) {
   struct stat status {};
-  return ::fstat(static_cast<int>(handle), &status) == 0 && S_ISCHR(status.st_mode);
+  return retrying([&] { return ::fstat(static_cast<int>(handle), &status); }) == 0 &&
+         S_ISCHR(status.st_mode);
 }
 
 Result<std::size_t> read_bytes(Handle handle, char* buffer, std::size_t size) {
@@ -340,11 +576,30 @@ Result<std::size_t> write_bytes(Handle handle, const char* bytes, std::size_t si
   return moved;
 }
 
-Refusal truncate_to_zero(Handle handle) {
+Refusal cut_to_length(Handle handle, std::uint64_t length) {
   struct stat status {};
-  if (::fstat(static_cast<int>(handle), &status) != 0) return refusal_of_host_error(errno);
+  if (retrying([&] { return ::fstat(static_cast<int>(handle), &status); }) != 0) {
+    return refusal_of_host_error(errno);
+  }
   if (!S_ISREG(status.st_mode)) return Refusal::none;
-  return refusal_unless(retrying([&] { return ::ftruncate(static_cast<int>(handle), 0); }));
+  return refusal_unless(
+      retrying([&] { return ::ftruncate(static_cast<int>(handle), static_cast<off_t>(length)); }));
+}
+
+void pass_output_unaltered(Handle handle) {
+  int descriptor = static_cast<int>(handle);
+  struct termios modes {};
+  if (::tcgetattr(descriptor, &modes) != 0) return;  // not a terminal
+  unaltered_terminal = descriptor;
+  unaltered_terminal_modes = modes;
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  retrying([&] { return ::tcsetattr(descriptor, TCSADRAIN, &modes); });
+}
+
+void restore_output_modes(Handle handle) {
+  if (unaltered_terminal != static_cast<int>(handle)) return;
+  retrying([&] { return ::tcsetattr(unaltered_terminal, TCSADRAIN, &unaltered_terminal_modes); });
+  unaltered_terminal = -1;
 }
 
 Refusal flush_to_storage(Handle handle) {
@@ -360,8 +615,6 @@ Refusal close_handle(Handle handle) {
 }
 
 Refusal replace_file(const std::string& source, const std::string& target) {
-  // The new file's data is on stable storage already: whether the new name reaches it before
-  // a power failure or not, the file under the old name is one whole file, the old or the new.
   return refusal_unless(retrying([&] { return ::rename(source.c_str(), target.c_str()); }));
 }
 

@@ -174,6 +174,11 @@ void end_process(int status) {
   std::exit(status);
 }
 
+// The break keys are ignored for the whole run already; no other signal ends a process here.
+void hold_ending_signals() {}
+
+void release_ending_signals() {}
+
 char current_drive() {
   wchar_t directory[MAX_PATH + 1];
   DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, directory);
@@ -242,6 +247,11 @@ Result<std::string> entry_spelling(const std::string& directory, const std::stri
   }
   FindClose(search);
   return {narrow(found.cFileName), Refusal::none};
+}
+
+Result<std::string> follow_trusted_link(const std::string& path) {
+  // The host resolves its own links when the file is opened.
+  return {path, Refusal::none};
 }
 
 bool is_replaceable(const std::string& path) {
@@ -355,14 +365,25 @@ Result<std::size_t> write_bytes(Handle handle, const char* bytes, std::size_t si
   return moved;
 }
 
-Refusal truncate_to_zero(Handle handle) {
+Refusal cut_to_length(Handle handle, std::uint64_t length) {
   if (GetFileType(as_native(handle)) != FILE_TYPE_DISK) return Refusal::none;
-  if (SetFilePointer(as_native(handle), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-      !SetEndOfFile(as_native(handle))) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(length);
+  LARGE_INTEGER now;
+  LARGE_INTEGER here{};
+  if (!SetFilePointerEx(as_native(handle), here, &now, FILE_CURRENT) ||
+      !SetFilePointerEx(as_native(handle), position, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(as_native(handle)) ||
+      !SetFilePointerEx(as_native(handle), now, nullptr, FILE_BEGIN)) {
     return last_refusal();
   }
   return Refusal::none;
 }
+
+// The console and the ports are written through the host's own calls, which alter nothing.
+void pass_output_unaltered(Handle) {}
+
+void restore_output_modes(Handle) {}
 
 Refusal flush_to_storage(Handle handle) {
   if (GetFileType(as_native(handle)) != FILE_TYPE_DISK) return Refusal::none;

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -169,6 +170,22 @@ TEST(Failures, NeitherControlCNorAnInterruptBreaksTheWaitOff) {
     TerminalSession session =
         run_on_terminal(TAVOK_BINARY, {"8", "show.ans"}, board.path(), script);
     EXPECT_EQ(session.status, 53);
+    EXPECT_TRUE(session.modes_restored);
+  }
+}
+
+TEST(Failures, ASignalThatEndsTheWaitSetsTheTerminalBack) {
+  SKIP_FOR_WINDOWS_BUILD("it has no real console");
+  for (int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    Board board;
+    TerminalScript script;
+    script.wait_for = "Hit any key";
+    script.signal_when_seen = signal;
+    script.delay_ms = 150;  // the terminal is raw by then
+    TerminalSession session =
+        run_on_terminal(TAVOK_BINARY, {"8", "show.ans"}, board.path(), script);
+    EXPECT_EQ(session.status, -1) << "the signal did not end the run";
     EXPECT_TRUE(session.modes_restored);
   }
 }

@@ -1,5 +1,6 @@
 // Many runs at once on one board directory, as several board nodes do at logon: none fails,
-// and the position file is never seen torn. Two runs may show the same entry.
+// and neither the position file nor the display file is ever seen empty, torn or mixed. Two
+// runs may show the same entry.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,60 +8,100 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "robustness/checks.h"
+#include "support/display_bytes.h"
 
-TEST(Concurrency, ManyRunsAtOnceNeverFailOrTearThePositionFile) {
-  Board board;
-  board.write("tavok.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nEnd\r\n");
-  board.write("tavok.pla", " 1 \r\n");
-  const int rounds = 10;
-  const int runs_per_round = 24;
+namespace {
 
-  std::atomic<bool> running{true};
-  std::atomic<int> reads{0};
-  std::atomic<int> torn{0};
-  std::thread reader([&] {
-    while (running) {
-      std::string position = board.read("tavok.pla").value_or("<missing>");
-      if (!is_number_line(position) && ++torn == 1) {
-        std::printf("first torn position file: %s\n", testing::PrintToString(position).c_str());
-      }
-      ++reads;
-    }
-  });
+const char* const entries[] = {"one", "two", "three", "four", "five"};
 
-  int failed = 0;
-  for (int round = 0; round < rounds; ++round) {
-    std::vector<std::pair<pid_t, int>> children;
-    for (int run = 0; run < runs_per_round; ++run) {
-      int null = ::open("/dev/null", O_RDWR);
-      pid_t child = ::fork();
-      if (child == 0) {
-        ::dup2(null, STDIN_FILENO);
-        ::dup2(null, STDOUT_FILENO);
-        if (::chdir(board.path().c_str()) != 0) ::_exit(126);
-        ::execl(TAVOK_BINARY, TAVOK_BINARY, "8", "show.ans", static_cast<char*>(nullptr));
-        ::_exit(127);
-      }
-      ::close(null);
-      children.emplace_back(child, 0);
-    }
-    for (auto& [child, status] : children) {
-      ::waitpid(child, &status, 0);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
-    }
+// Every display file that a run on the board can write.
+std::set<std::string> possible_displays() {
+  std::set<std::string> displays;
+  for (const char* entry : entries)
+    displays.insert(expected_display(padded(entry)));
+  displays.insert(expected_display(padded("       |15Dravik Software: " TAVOK_MAKER_ADDRESS, 3)));
+  return displays;
+}
+
+// Starts one run on the board with its streams on the null device.
+pid_t start_run(const std::string& directory) {
+  int null = ::open("/dev/null", O_RDWR);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::execl(TAVOK_BINARY, TAVOK_BINARY, "8", "show.ans", static_cast<char*>(nullptr));
+    ::_exit(127);
   }
-  running = false;
-  reader.join();
+  ::close(null);
+  return child;
+}
 
-  std::printf("concurrent runs: %d in rounds of %d; position file read %d times while they ran\n",
-              rounds * runs_per_round, runs_per_round, reads.load());
-  EXPECT_EQ(failed, 0);
-  EXPECT_EQ(torn, 0);
-  EXPECT_TRUE(is_number_line(board.read("tavok.pla").value_or("")));
-  EXPECT_EQ(board.names(), (std::vector<std::string>{"show.ans", "tavok.pla", "tavok.txt"}));
-  // The display file is written in place and no run locks it, so two runs that write it at
-  // the same instant can leave it mixed from both; the next run writes it whole again.
+}  // namespace
+
+TEST(Concurrency, ManyRunsAtOnceNeverFailNorShowATornFile) {
+  struct Case {
+    const char* name;
+    const char* position_file;  // where the position lives; tavok.pla links to it otherwise
+  } cases[] = {{"plain board", "tavok.pla"}, {"position file behind a link", "data/position"}};
+  const std::set<std::string> displays = possible_displays();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.make_directory("data");
+    board.write("tavok.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nEnd\r\n");
+    board.write(c.position_file, " 1 \r\n");
+    if (std::string(c.position_file) != "tavok.pla") {
+      ASSERT_EQ(::symlink(c.position_file, board.at("tavok.pla").c_str()), 0);
+    }
+    const int rounds = 10;
+    const int runs_per_round = 24;
+
+    std::atomic<bool> running{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> torn{0};
+    std::atomic<int> bad_displays{0};
+    std::thread reader([&] {
+      while (running) {
+        std::string position = board.read("tavok.pla").value_or("<missing>");
+        if (!is_number_line(position) && ++torn == 1) {
+          std::printf("first torn position file: %s\n", testing::PrintToString(position).c_str());
+        }
+        std::optional<std::string> display = board.read("show.ans");
+        if (display && displays.count(*display) == 0 && ++bad_displays == 1) {
+          std::printf("first bad display file: %s\n", testing::PrintToString(*display).c_str());
+        }
+        ++reads;
+      }
+    });
+
+    int failed = 0;
+    for (int round = 0; round < rounds; ++round) {
+      std::vector<pid_t> children;
+      for (int run = 0; run < runs_per_round; ++run)
+        children.push_back(start_run(board.path()));
+      for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+      }
+    }
+    running = false;
+    reader.join();
+
+    std::printf("%s: %d concurrent runs in rounds of %d; both files read %d times meanwhile\n",
+                c.name, rounds * runs_per_round, runs_per_round, reads.load());
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(bad_displays, 0);
+    EXPECT_TRUE(is_number_line(board.read("tavok.pla").value_or("")));
+    EXPECT_EQ(displays.count(board.read("show.ans").value_or("")), 1u);
+    EXPECT_EQ(board.names(),
+              (std::vector<std::string>{"data", "show.ans", "tavok.pla", "tavok.txt"}));
+  }
 }

@@ -39,6 +39,9 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
         ++injected;
         ++statuses[finished.status];
         ASSERT_GE(finished.status, 0) << "ended by signal " << finished.signal;
+        if (error == "EINTR") {
+          EXPECT_EQ(finished.status, 0) << "an interrupted call is made again, never a failure";
+        }
         std::smatch match;
         if (finished.status == 0) {
           EXPECT_EQ(finished.output, "");

@@ -1,9 +1,11 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,8 +42,11 @@ int exit_status(int raw, int& signal_number) {
 
 }  // namespace
 
-Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& directory, const std::string& input, int seconds) {
+namespace {
+
+Finished run_child(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& directory, const std::string& input, int seconds,
+                   const Identity* identity) {
   int out[2], err[2], in[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(in) != 0) throw std::runtime_error("pipe");
   std::vector<char*> argv = argument_vector(program, arguments);
@@ -55,9 +60,17 @@ Finished run_program(const std::string& program, const std::vector<std::string>&
     } else {
       ::dup2(in[0], STDIN_FILENO);
     }
-    ::close(out[0]);
-    ::close(err[0]);
-    ::close(in[1]);
+    // Only the ends dup'ed above stay open: a program that leaves a server behind (fusefat)
+    // must not hold the pipes.
+    for (int end : {out[0], out[1], err[0], err[1], in[0], in[1]})
+      ::close(end);
+    if (identity != nullptr) {
+      gid_t group = identity->gid;
+      if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(identity->uid) != 0) {
+        ::_exit(125);
+      }
+      ::umask(002);
+    }
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
@@ -96,6 +109,19 @@ Finished run_program(const std::string& program, const std::vector<std::string>&
   }
   finished.status = exit_status(raw, finished.signal);
   return finished;
+}
+
+}  // namespace
+
+Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& directory, const std::string& input, int seconds) {
+  return run_child(program, arguments, directory, input, seconds, nullptr);
+}
+
+Finished run_program_as(const Identity& identity, const std::string& program,
+                        const std::vector<std::string>& arguments, const std::string& directory,
+                        int seconds) {
+  return run_child(program, arguments, directory, "", seconds, &identity);
 }
 
 bool program_is_windows_build() { return TAVOK_PROGRAM_IS_WINDOWS_BUILD != 0; }
@@ -145,6 +171,7 @@ TerminalSession run_on_terminal(const std::string& program,
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(script.seconds);
   bool keys_sent = keys.empty();
   bool seen = wait_for.empty();
+  bool signal_sent = script.signal_when_seen == 0;
   auto seen_at = std::chrono::steady_clock::now();
   int raw_status = 0;
   bool ended = false;
@@ -158,7 +185,11 @@ TerminalSession run_on_terminal(const std::string& program,
     if (!seen && session.screen.find(wait_for) != std::string::npos) {
       seen = true;
       seen_at = std::chrono::steady_clock::now();
-      if (script.signal_when_seen != 0) ::kill(child, script.signal_when_seen);
+    }
+    if (seen && !signal_sent &&
+        std::chrono::steady_clock::now() - seen_at >= std::chrono::milliseconds(script.delay_ms)) {
+      ::kill(child, script.signal_when_seen);
+      signal_sent = true;
     }
     if (seen && !keys_sent &&
         std::chrono::steady_clock::now() - seen_at >= std::chrono::milliseconds(script.delay_ms)) {

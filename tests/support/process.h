@@ -17,13 +17,26 @@ struct Finished {
 Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& directory, const std::string& input = "", int seconds = 20);
 
+/// A user and group of the host that a program can be run as (by root).
+struct Identity {
+  unsigned uid;  ///< The user's number.
+  unsigned gid;  ///< Its one group's number.
+};
+
+/// Runs the program as run_program does, as another user with umask 002 (needs root).
+Finished run_program_as(const Identity& identity, const std::string& program,
+                        const std::vector<std::string>& arguments, const std::string& directory,
+                        int seconds = 20);
+
 /// True when the program tests run a Windows build of tavok under wine: it has no real
 /// console, no POSIX links and no read-only mounts to show.
 bool program_is_windows_build();
 
 /// Skips the rest of a program test that needs the host's own console or file system.
-#define SKIP_FOR_WINDOWS_BUILD(why) \
-  if (program_is_windows_build()) GTEST_SKIP() << "the Windows build under wine: " << why
+#define SKIP_FOR_WINDOWS_BUILD(why)                          \
+  if (program_is_windows_build()) {                          \
+    GTEST_SKIP() << "the Windows build under wine: " << why; \
+  }
 
 /// Runs the built tavok.
 Finished run_tavok(const std::vector<std::string>& arguments, const std::string& directory);
@@ -41,7 +54,7 @@ struct TerminalScript {
   std::string wait_for;    ///< Text to wait for on the screen before typing `keys`.
   std::string keys;        ///< Typed `delay_ms` after `wait_for` appeared.
   int delay_ms = 0;
-  int signal_when_seen = 0;      ///< Sent to the program as soon as `wait_for` appeared.
+  int signal_when_seen = 0;      ///< Sent to the program `delay_ms` after `wait_for` appeared.
   bool input_from_null = false;  ///< Standard input from /dev/null, output on the terminal.
   int seconds = 15;              ///< How long the program may run before it is killed.
 };

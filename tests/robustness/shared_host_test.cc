@@ -1,0 +1,353 @@
+// Boards on a shared host: directories that other members of the board's group can write, runs
+// by root and by service users, links and FIFOs planted by someone else, signals and closed
+// streams. The cases that act as other users run as root and skip with a message otherwise;
+// the users are numbers of the test's own, which need no entry in the password file.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <algorithm>
+#include <regex>
+
+#include "robustness/checks.h"
+#include "support/display_bytes.h"
+#include "support/report_pattern.h"
+
+namespace {
+
+const Identity board_user{20001, 20010};
+const Identity other_member{20002, 20010};
+const Identity stranger{20003, 20030};
+
+#define NEEDS_ROOT()                                    \
+  if (::geteuid() != 0) {                               \
+    GTEST_SKIP() << "acting as other users needs root"; \
+  }
+
+const std::string good_list = "first\r\nsecond\r\nEnd\r\n";
+
+// A board directory owned by `owner`, group-writable for the board's group and not sticky,
+// as boards are set up for their nodes.
+void share(const Board& board, unsigned owner) {
+  ASSERT_EQ(::chown(board.path().c_str(), owner, board_user.gid), 0);
+  ASSERT_EQ(::chmod(board.path().c_str(), 0775), 0);
+}
+
+void own(const std::string& path, const Identity& identity, mode_t mode) {
+  ASSERT_EQ(::lchown(path.c_str(), identity.uid, identity.gid), 0);
+  if (mode != 0) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+}
+
+Finished run_as(const Identity* identity, const Board& board,
+                const std::string& arguments = "8 show.ans", int seconds = 20) {
+  if (identity == nullptr) return run_program(TAVOK_BINARY, {arguments}, board.path(), "", seconds);
+  return run_program_as(*identity, TAVOK_BINARY, {arguments}, board.path(), seconds);
+}
+
+struct stat status_of(const std::string& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status;
+}
+
+std::string access_list_of(const std::string& path) {
+  char bytes[1024];
+  ssize_t size = ::getxattr(path.c_str(), "system.posix_acl_access", bytes, sizeof bytes);
+  return size > 0 ? std::string(bytes, static_cast<std::size_t>(size)) : "";
+}
+
+}  // namespace
+
+TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
+  NEEDS_ROOT();
+  struct Case {
+    const char* planted;  // the board file the link stands in for
+    int status;
+  } cases[] = {{"tavok.txt", 75}, {"tavok.pla", 75}, {"show.ans", 75}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planted);
+    Board board;
+    Board elsewhere;
+    share(board, 0);
+    board.write("tavok.txt", good_list);
+    board.write("tavok.pla", " 1 \r\n");
+    const std::string secret = "root's secret\r\nEnd\r\n";
+    elsewhere.write("secret", secret);
+    ::chmod(elsewhere.at("secret").c_str(), 0600);
+    std::filesystem::remove(board.at(c.planted));
+    ASSERT_EQ(::symlink(elsewhere.at("secret").c_str(), board.at(c.planted).c_str()), 0);
+    own(board.at(c.planted), other_member, 0);
+
+    Finished finished = run_as(nullptr, board);
+    EXPECT_EQ(finished.status, c.status) << finished.output;
+    EXPECT_TRUE(std::regex_match(finished.output, report_pattern("Path/File access error")));
+    EXPECT_EQ(elsewhere.read("secret"), secret);
+    EXPECT_TRUE(S_ISLNK(status_of(board.at(c.planted)).st_mode));
+    if (std::string(c.planted) != "show.ans") {
+      EXPECT_EQ(board.read("show.ans"), std::nullopt);
+    }
+  }
+}
+
+TEST(SharedHost, ALinkOfTheRunnerOrOfTheDirectorysOwnerIsFollowedAndKept) {
+  NEEDS_ROOT();
+  struct Case {
+    const char* name;
+    const Identity* runner;
+    Identity link_owner;
+  } cases[] = {
+      {"the runner's own link", &other_member, other_member},
+      {"a link of the directory's owner", &other_member, board_user},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    share(board, board_user.uid);
+    board.make_directory("data");
+    ::chown(board.at("data").c_str(), board_user.uid, board_user.gid);
+    ::chmod(board.at("data").c_str(), 0775);
+    board.write("tavok.txt", good_list);
+    board.write("data/position", " 1 \r\n");
+    board.write("data/show.ans", "old");
+    own(board.at("tavok.txt"), board_user, 0664);
+    own(board.at("data/position"), board_user, 0664);
+    own(board.at("data/show.ans"), board_user, 0664);
+    ASSERT_EQ(::symlink("data/position", board.at("tavok.pla").c_str()), 0);
+    ASSERT_EQ(::symlink("data/show.ans", board.at("show.ans").c_str()), 0);
+    own(board.at("tavok.pla"), c.link_owner, 0);
+    own(board.at("show.ans"), c.link_owner, 0);
+
+    Finished finished = run_as(c.runner, board);
+    EXPECT_EQ(finished.status, 0) << finished.output;
+    EXPECT_EQ(board.read("data/position"), " 2 \r\n");
+    EXPECT_EQ(board.read("data/show.ans"), expected_display(padded("first")));
+    EXPECT_TRUE(S_ISLNK(status_of(board.at("tavok.pla")).st_mode));
+    EXPECT_TRUE(S_ISLNK(status_of(board.at("show.ans")).st_mode));
+  }
+}
+
+TEST(SharedHost, AGroupBoardTakenInTurnsKeepsItsGroupModeAndAccessList) {
+  NEEDS_ROOT();
+  Board board;
+  share(board, board_user.uid);
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  board.write("show.ans", "");
+  for (const char* name : {"tavok.txt", "tavok.pla", "show.ans"})
+    own(board.at(name), board_user, 0660);
+  // One more user may read the position file through its access list.
+  Finished acl =
+      run_program("/usr/bin/setfacl", {"-m", "u:20003:r", board.at("tavok.pla")}, board.path());
+  bool with_access_list = acl.status == 0;
+  std::string access_list = access_list_of(board.at("tavok.pla"));
+  mode_t position_mode = status_of(board.at("tavok.pla")).st_mode & 07777;
+
+  const Identity* turns[] = {&other_member, &board_user, &other_member, &board_user};
+  int turn = 0;
+  for (const Identity* runner : turns) {
+    SCOPED_TRACE("turn " + std::to_string(++turn));
+    Finished finished = run_as(runner, board);
+    ASSERT_EQ(finished.status, 0) << finished.output;
+    for (const char* name : {"tavok.pla", "show.ans"}) {
+      struct stat status = status_of(board.at(name));
+      EXPECT_EQ(status.st_gid, board_user.gid) << name;
+      EXPECT_EQ(status.st_mode & 07777, std::string(name) == "show.ans" ? 0660u : position_mode)
+          << name;
+    }
+    if (with_access_list) {
+      EXPECT_EQ(access_list_of(board.at("tavok.pla")), access_list);
+    }
+  }
+  EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");  // 1, 2, credit, 1, 2
+  if (!with_access_list) std::printf("setfacl is missing: the access list was not tried\n");
+}
+
+TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnce) {
+  for (const char* name : {"tavok.txt", "tavok.pla", "show.ans"}) {
+    SCOPED_TRACE(name);
+    Board board;
+    board.write("tavok.txt", good_list);
+    board.write("tavok.pla", " 1 \r\n");
+    std::filesystem::remove(board.at(name));
+    ASSERT_EQ(::mkfifo(board.at(name).c_str(), 0666), 0);
+    auto start = std::chrono::steady_clock::now();
+    Finished finished = run_as(nullptr, board, "8 show.ans", 5);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(finished.status, 75) << "signal " << finished.signal;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_TRUE(S_ISFIFO(status_of(board.at(name)).st_mode));
+  }
+}
+
+TEST(SharedHost, ALinkedPositionFileIsNeverEmptiedByAFullDisk) {
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* name;
+    bool symbolic;
+  } cases[] = {{"hard link", false}, {"symbolic link", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.make_directory("data");
+    board.write("tavok.txt", good_list);
+    board.write("data/position", " 1 \r\n");
+    int linked = c.symbolic
+                     ? ::symlink("data/position", board.at("tavok.pla").c_str())
+                     : ::link(board.at("data/position").c_str(), board.at("tavok.pla").c_str());
+    ASSERT_EQ(linked, 0);
+    // The first write of the run is the new position.
+    Finished finished = run_with_injection(board, "write:error=ENOSPC:when=1");
+    EXPECT_EQ(finished.status, 61) << finished.output;
+    EXPECT_EQ(board.read("data/position"), " 1 \r\n");
+    EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
+    EXPECT_EQ(board.names(), (std::vector<std::string>{"data", "tavok.pla", "tavok.txt"}));
+  }
+}
+
+TEST(SharedHost, ASignalDuringTheSaveLeavesNoNewFileBehind) {
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  // The position file's new file is flushed and renamed first, then the display file's.
+  const char* injections[] = {
+      "fsync:signal=SIGTERM:when=1",  "rename:signal=SIGHUP:when=1", "rename:signal=SIGTERM:when=2",
+      "fchmod:signal=SIGQUIT:when=1", "write:signal=SIGUSR1:when=2", "openat:signal=SIGALRM:when=4",
+  };
+  for (const char* injection : injections) {
+    SCOPED_TRACE(injection);
+    Board board;
+    set_up_board(board);
+    Finished finished = run_with_injection(board, injection);
+    std::string position = board.read("tavok.pla").value_or("");
+    EXPECT_TRUE(position == " 1 \r\n" || position == " 2 \r\n") << testing::PrintToString(position);
+    EXPECT_EQ(leftovers(board), std::vector<std::string>{}) << "status " << finished.status;
+  }
+}
+
+TEST(SharedHost, NewFilesThatKilledRunsLeftAreSweptAway) {
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  std::string killed = ".tavok-" + std::to_string(gone) + "-1@" + host + ".tmp";
+  std::string fresh = ".tavok-" + std::to_string(gone) + "-2@" + host + ".tmp";
+  std::string other_host = ".tavok-" + std::to_string(gone) + "-3@elsewhere.example.tmp";
+  std::string running = ".tavok-" + std::to_string(::getpid()) + "-4@" + host + ".tmp";
+  Board board;
+  set_up_board(board);
+  for (const std::string& name : {killed, fresh, other_host, running})
+    board.write(name, " 9");
+  auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+  for (const std::string& name : {killed, other_host, running})
+    std::filesystem::last_write_time(board.at(name), old);
+
+  Finished finished = run_tavok({"8 show.ans"}, board.path());
+  EXPECT_EQ(finished.status, 0);
+  std::vector<std::string> expected = {fresh, running, other_host};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(leftovers(board), expected);
+}
+
+TEST(SharedHost, ClosedStandardStreamsNeverBecomeAFileOfTheRun) {
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  // The position file has another link, so it is written in place; with standard output
+  // closed it would take the number 1, and the report of the failed write would land in it.
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  ASSERT_EQ(::link(board.at("tavok.pla").c_str(), board.at("backup").c_str()), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(board.path().c_str()) != 0) ::_exit(126);
+    ::close(STDIN_FILENO);
+    ::close(STDOUT_FILENO);
+    ::close(STDERR_FILENO);
+    std::string strace = strace_path();
+    ::execl(strace.c_str(), strace.c_str(), "-qq", "-o", "/dev/null", "-E",
+            "ASAN_OPTIONS=detect_leaks=0", "-e", "inject=write:error=ENOSPC:when=1", TAVOK_BINARY,
+            "8", "show.ans", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 61) << raw;
+  EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
+  EXPECT_EQ(board.read("backup"), " 1 \r\n");
+}
+
+TEST(SharedHost, ATerminalNamedAsTheDisplayGetsTheBytesUnaltered) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios before {};
+  ::tcgetattr(slave, &before);
+  ASSERT_NE(before.c_oflag & OPOST, 0u);
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  Finished finished = run_tavok({"8 " + std::string(::ttyname(slave))}, board.path());
+  EXPECT_EQ(finished.status, 0) << finished.output;
+  std::string shown;
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  for (int attempt = 0; attempt < 50 && shown.size() < 260; ++attempt) {
+    char buffer[512];
+    ssize_t count = ::read(master, buffer, sizeof buffer);
+    if (count > 0)
+      shown.append(buffer, static_cast<std::size_t>(count));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(shown, expected_display(padded("first")));
+  struct termios after {};
+  ::tcgetattr(slave, &after);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  ::close(slave);
+  ::close(master);
+}
+
+TEST(SharedHost, ACaseBlindFileSystemKeepsTheSpellingsItStores) {
+  if (::access("/dev/fuse", R_OK | W_OK) != 0 || ::access("/usr/bin/fusefat", X_OK) != 0 ||
+      ::access("/sbin/mkfs.fat", X_OK) != 0) {
+    GTEST_SKIP() << "needs FUSE, fusefat and mkfs.fat (Debian fusefat, dosfstools)";
+  }
+  Board board;
+  board.make_directory("mnt");
+  {
+    std::ofstream image(board.at("fat.img"), std::ios::binary);
+    image.seekp(4 * 1024 * 1024 - 1);
+    image.put('\0');
+  }
+  ASSERT_EQ(run_program("/sbin/mkfs.fat", {board.at("fat.img")}, board.path()).status, 0);
+  // fusefat stays behind as the file system's server: its output must not hold the test's pipe.
+  Finished mounted = run_program(
+      "/bin/sh", {"-c", "exec /usr/bin/fusefat -o rw+ fat.img mnt >/dev/null 2>&1"}, board.path());
+  if (mounted.status != 0) GTEST_SKIP() << "fusefat could not mount: " << mounted.errors;
+  std::string fat = board.at("mnt");
+  std::ofstream(fat + "/tavok.txt", std::ios::binary) << good_list;
+  std::ofstream(fat + "/Tavok.Pla", std::ios::binary) << " 1 \r\n";
+  std::ofstream(fat + "/show.ans", std::ios::binary) << "old";
+  for (int run = 0; run < 3; ++run) {
+    Finished finished = run_program(TAVOK_BINARY, {"8 SHOW.ANS"}, fat);
+    EXPECT_EQ(finished.status, 0) << finished.output;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(fat))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Tavok.Pla", "show.ans", "tavok.txt"}));
+  EXPECT_EQ(read_file(fat + "/Tavok.Pla"), " 1 \r\n");  // 1, 2, credit: back at 1
+  run_program("/bin/fusermount", {"-u", fat}, board.path());
+}
