@@ -22,9 +22,22 @@ Text failure_report(const Failure& failure) {
          " at address " + hexadecimal(failure.segment) + ":" + hexadecimal(failure.offset) + "\r\n";
 }
 
+Text diagnostic_line(const Failure& failure) {
+  Text line = "tavok: ";
+  if (!failure.subject.empty()) line += failure.subject + ": ";
+  line += failure_text(failure.number);
+  if (!failure.cause.empty()) line += ": " + failure.cause;
+  // One line, whatever the names in it hold.
+  for (char& byte : line) {
+    if (byte == '\n' || byte == '\r') byte = ' ';
+  }
+  return line + "\n";
+}
+
 void report_error(const Failure& failure) {
   platform::write_output(failure_report(failure));
   close_every_file();  // the failure is reported already; a further one changes nothing
+  platform::write_diagnostic(diagnostic_line(failure));
   if (platform::input_is_console() && platform::output_is_console()) {
     platform::write_output("\r\nHit any key to return to system");
     platform::wait_for_key(key_wait_pause_milliseconds);

@@ -3,6 +3,9 @@
 #include "display/box.h"
 
 void fit_text(RunState& state) {
+  FailureContext entry("the entry to show",
+                       "it holds so many pipe and caret codes that it cannot be fitted to the "
+                       "box; shorten it in the list");
   Single length = static_cast<Single>(state.entry_text.size());
   Single invisible = 0;
   for (char byte : state.entry_text) {

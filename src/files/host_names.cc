@@ -23,12 +23,12 @@ std::optional<std::string> find_entry(char drive, const std::vector<std::string>
   std::string directory_path = platform::host_path(drive, directory);
   for (const Text& spelling : {component, lower_case(component)}) {
     std::string found = value_or_raise(platform::entry_spelling(directory_path, spelling),
-                                       FileActivity::looking_up, site);
+                                       FileActivity::looking_up, site, directory_path);
     if (!found.empty()) return found;
   }
-  return best_match(
-      value_or_raise(platform::directory_entries(directory_path), FileActivity::looking_up, site),
-      component);
+  return best_match(value_or_raise(platform::directory_entries(directory_path),
+                                   FileActivity::looking_up, site, directory_path),
+                    component);
 }
 
 }  // namespace
@@ -70,12 +70,22 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
       path.push_back(lower_case(component.text));
       return {platform::host_path(drive, path), false};
     } else {
-      raise_failure(failure::path_not_found, site);
+      path.push_back(lower_case(component.text));
+      std::string missing = platform::host_path(drive, path);
+      for (std::size_t rest = i + 1; rest + 1 < last; ++rest)
+        path.push_back(lower_case(name.components[rest].text));
+      raise_failure(failure::path_not_found, site, missing,
+                    "no such directory; make it first: mkdir -p " +
+                        platform::host_path(drive, path));
     }
     if (!is_file) {
-      platform::EntryKind kind = value_or_raise(
-          platform::entry_kind(platform::host_path(drive, path)), FileActivity::looking_up, site);
-      if (kind != platform::EntryKind::directory) raise_failure(failure::path_not_found, site);
+      std::string directory = platform::host_path(drive, path);
+      platform::EntryKind kind = value_or_raise(platform::entry_kind(directory),
+                                                FileActivity::looking_up, site, directory);
+      if (kind != platform::EntryKind::directory) {
+        raise_failure(failure::path_not_found, site, directory,
+                      "it is a file, not a directory; a directory must stand there");
+      }
     }
   }
   // The name ends in the current directory itself, or in a component of it.

@@ -1,6 +1,8 @@
 #include "files/name_rules.h"
 
 #include <array>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -20,6 +22,27 @@ const DeviceRow* device_of(const Text& name) {
     if (prefix == row.name) return &row;
   }
   return nullptr;
+}
+
+constexpr const char* short_name_rule =
+    "; a DOS name is at most 8 characters, a dot and at most 3 more (such as ONELINE1.ANS)";
+
+// Why a component has no 8.3 form, naming it as the caller wrote it.
+std::string why_not_short(const Text& written) {
+  std::size_t dot = written.find('.');
+  std::string quoted = "\"" + written + "\"";
+  if (written.empty()) return "an empty name between two separators";
+  if (dot == 0) return quoted + " begins with a dot" + short_name_rule;
+  if (dot > 8) return quoted + " has more than 8 characters before its dot" + short_name_rule;
+  return quoted + " holds a second dot" + short_name_rule;
+}
+
+std::string shown_byte(char byte) {
+  if (static_cast<unsigned char>(byte) >= 0x20) return std::string("\"") + byte + "\"";
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%02X",
+                static_cast<unsigned>(static_cast<unsigned char>(byte)));
+  return std::string("the byte ") + code;
 }
 
 }  // namespace
@@ -43,23 +66,29 @@ char drive_of(const Text& name, char current_drive) {
 
 ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site) {
   ResolvedName resolved;
-  if (name.empty()) raise_failure(failure::bad_file_name_or_number, site);
+  if (name.empty()) raise_failure(failure::bad_file_name_or_number, site);  // the caller says why
 
   resolved.device = device_of(name);
   if (resolved.device != nullptr) {
     if (resolved.device->route == DeviceRoute::unavailable) {
-      raise_failure(failure::device_unavailable, site);
+      raise_failure(failure::device_unavailable, site, name, "this host has no such device");
     }
     resolved.complete = upper_case(name.substr(0, 5));
     return resolved;
   }
 
-  if (!drive.exists) raise_failure(failure::device_unavailable, site);
+  if (!drive.exists) {
+    raise_failure(failure::device_unavailable, site, name,
+                  "this host has no drive " + Text(1, drive.letter) + ":");
+  }
   resolved.drive = drive.letter;
   Text rest = name;
   if (name.size() >= 2 && name[1] == ':') rest = name.substr(2);
   for (char byte : rest) {
-    if (is_refused(byte)) raise_failure(failure::bad_file_name, site);
+    if (is_refused(byte)) {
+      raise_failure(failure::bad_file_name, site, name,
+                    shown_byte(byte) + " cannot stand in a DOS name");
+    }
   }
 
   std::size_t start = 0;
@@ -79,11 +108,16 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
     if (component == ".") {
       // dropped
     } else if (component == "..") {
-      if (resolved.components.empty()) raise_failure(failure::bad_file_name, site);
+      if (resolved.components.empty()) {
+        raise_failure(failure::bad_file_name, site, name, "\"..\" climbs above the root");
+      }
       resolved.components.pop_back();
     } else {
       std::optional<Text> shortened = component.empty() ? std::nullopt : short_component(component);
-      if (!shortened) raise_failure(failure::bad_file_name, site);
+      if (!shortened) {
+        raise_failure(failure::bad_file_name, site, name,
+                      why_not_short(rest.substr(start, end - start)));
+      }
       resolved.components.push_back({*shortened, false});
     }
     if (end >= rest.size()) break;
@@ -96,7 +130,10 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
     resolved.complete += "\\" + component.text;
   }
   if (resolved.complete.size() > max_complete_length) {
-    raise_failure(failure::bad_file_name, site);
+    raise_failure(failure::bad_file_name, site, name,
+                  "the complete name " + resolved.complete + " has " +
+                      std::to_string(resolved.complete.size()) + " characters; at most " +
+                      std::to_string(max_complete_length) + " can be opened");
   }
   return resolved;
 }

@@ -8,7 +8,19 @@
 
 void count_entries(RunState& state) {
   open_file(file_channel, "tavok.txt", FileMode::for_reading);
-  state.entry_text = read_line(file_channel);  // entry 1: neither counted nor compared
+  {
+    FailureContext empty("", "the list is empty; it holds one entry a line, and End last");
+    state.entry_text = read_line(file_channel);  // entry 1: neither counted nor compared
+  }
+  // A list whose second line is missing was most often written with LF line ends, which make
+  // the whole file one line.
+  std::string list = host_name(file_channel);
+  FailureContext one_line(
+      "", state.entry_text.find('\n') != Text::npos
+              ? "its lines end in LF alone (LF line ends), so the list reads as one line; "
+                "convert them to CR LF: sed -i 's/\\r*$/\\r/' " +
+                    list
+              : "the list holds one line only; entries follow it, one a line, and End last");
   state.entry_count = 0;
   state.end_seen = 0;
   while (true) {

@@ -45,6 +45,72 @@ int failure_for(Refusal refusal, FileActivity activity) {
   return failure::device_io_error;
 }
 
-void raise_if_refused(Refusal refusal, FileActivity activity, const Site& site) {
-  if (refusal != Refusal::none) raise_failure(failure_for(refusal, activity), site);
+namespace {
+
+// The directory that holds a host path, as the host writes it.
+std::string directory_of(const std::string& path) {
+  std::size_t separator = path.find_last_of("/\\");
+  if (separator == std::string::npos) return ".";
+  return path.substr(
+      0, separator == 0 || (separator == 2 && path[1] == ':') ? separator + 1 : separator);
+}
+
+}  // namespace
+
+std::string cause_of(Refusal refusal, FileActivity activity, const std::string& subject) {
+  const std::string directory = directory_of(subject);
+  switch (refusal) {
+    case Refusal::not_found:
+      return activity == FileActivity::opening_device ? "no such device"
+                                                      : "no such file in " + directory;
+    case Refusal::path_not_found: return "a directory on its path is missing or is a file";
+    case Refusal::access_denied:
+      switch (activity) {
+        case FileActivity::creating:
+          return "permission denied: this user may not make files in " + directory +
+                 "; give the board's user write access to it";
+        case FileActivity::opening_for_writing:
+        case FileActivity::writing_disk:
+          return "permission denied: this user may not write it; give the board's user write "
+                 "access to it";
+        case FileActivity::looking_up:
+          return "permission denied: this user may not look into a directory on its path";
+        case FileActivity::opening_for_reading:
+        case FileActivity::reading:
+        case FileActivity::writing_device:
+        case FileActivity::opening_device: return "permission denied: this user may not use it";
+      }
+      break;
+    case Refusal::is_directory:
+      return "it is a directory; name a file in it, such as " + subject + "/oneliner.ans";
+    case Refusal::sharing_conflict: return "another program holds the file; try again";
+    case Refusal::read_only_media: return "the file system is read-only";
+    case Refusal::no_space: return "no space left on the disk; make room on it";
+    case Refusal::too_many_open: return "no file handle is free";
+    case Refusal::io_error: return "the disk or device reported an input/output error";
+    case Refusal::name_too_long: return "the host finds the name too long";
+    case Refusal::no_device: return "the device does not exist or is not ready";
+    case Refusal::device_timeout: return "the device did not answer in time";
+    case Refusal::device_fault: return "the device reported a write fault";
+    case Refusal::out_of_paper: return "the printer is out of paper";
+    case Refusal::not_ready: return "the drive is not ready";
+    case Refusal::media_error: return "the disk cannot be read";
+    case Refusal::untrusted_link:
+      return "a symbolic link that belongs to another user is not followed; put the file "
+             "itself in its place, or let the board's user own the link (chown -h)";
+    case Refusal::not_a_file:
+      return "a FIFO or socket stands in its place, and tavok reads and writes plain files "
+             "only; remove it and put the file there";
+    case Refusal::none:
+    case Refusal::other: break;
+  }
+  return "the host refused";
+}
+
+void raise_if_refused(Refusal refusal, FileActivity activity, const Site& site,
+                      const std::string& subject) {
+  if (refusal != Refusal::none) {
+    raise_failure(failure_for(refusal, activity), site, subject,
+                  cause_of(refusal, activity, subject));
+  }
 }

@@ -1,6 +1,7 @@
 #ifndef TAVOK_FILES_REFUSALS_H
 #define TAVOK_FILES_REFUSALS_H
 
+#include <string>
 #include <utility>
 
 #include "platform/platform.h"
@@ -21,13 +22,20 @@ enum class FileActivity {
 /// The failure number for a host refusal during an activity.
 int failure_for(platform::Refusal refusal, FileActivity activity);
 
-/// Raises the failure for a refusal during an activity; does nothing when there is none.
-void raise_if_refused(platform::Refusal refusal, FileActivity activity, const Site& site);
+/// What the host's refusal says about `subject` (a host path) and, where the file layer can
+/// tell, what to do: the cause of the diagnostic line.
+std::string cause_of(platform::Refusal refusal, FileActivity activity, const std::string& subject);
+
+/// Raises the failure for a refusal during an activity on `subject`; does nothing when there
+/// is none.
+void raise_if_refused(platform::Refusal refusal, FileActivity activity, const Site& site,
+                      const std::string& subject);
 
 /// The value that a request of the host produced; raises the failure for its refusal, if any.
 template <typename Value>
-Value value_or_raise(platform::Result<Value> result, FileActivity activity, const Site& site) {
-  raise_if_refused(result.refusal, activity, site);
+Value value_or_raise(platform::Result<Value> result, FileActivity activity, const Site& site,
+                     const std::string& subject) {
+  raise_if_refused(result.refusal, activity, site, subject);
   return std::move(result.value);
 }
 

@@ -16,6 +16,7 @@ constexpr char line_feed = 0x0A;
 constexpr char end_mark = 0x1A;
 constexpr std::size_t max_line_length = 32766;
 constexpr int no_byte = -1;
+constexpr const char* long_line = "a line is longer than 32,766 bytes";
 
 std::array<std::unique_ptr<TextFile>, 256> channels;
 
@@ -55,39 +56,60 @@ FileActivity writing_activity(const TextFile& file) {
   return file.character_device ? FileActivity::writing_device : FileActivity::writing_disk;
 }
 
+// A refusal of the host met while writing out or closing, to be raised by the caller (or
+// only counted, on the failure path).
+struct Fault {
+  int number = 0;       ///< The failure number, or 0 for none.
+  std::string subject;  ///< The file.
+  std::string cause;    ///< What the host said.
+};
+
+Fault fault_of(platform::Refusal refusal, FileActivity activity, const TextFile& file) {
+  if (refusal == platform::Refusal::none) return {};
+  return {failure_for(refusal, activity), file.host_path,
+          cause_of(refusal, activity, file.host_path)};
+}
+
+[[noreturn]] void raise_fault(const Fault& fault, const Site& site) {
+  raise_failure(fault.number, site, fault.subject, fault.cause);
+}
+
 // Hands the waiting bytes to the host, cutting the file to zero length first if that is due.
-// Returns the failure number, or 0; a short write has freed the channel. Until the cut has
-// been made, nothing is written: no new bytes ever land over an old file that was not cut.
-int write_out(int channel, TextFile& file) {
+// A short write frees the channel. Until the cut has been made, nothing is written: no new
+// bytes ever land over an old file that was not cut.
+Fault write_out(int channel, TextFile& file) {
   if (file.truncate_pending) {
     platform::Refusal refusal = platform::cut_to_length(file.handle, 0);
-    if (refusal != platform::Refusal::none) return failure_for(refusal, writing_activity(file));
+    if (refusal != platform::Refusal::none) return fault_of(refusal, writing_activity(file), file);
     file.truncate_pending = false;
   }
-  if (file.index == 0) return 0;
+  if (file.index == 0) return {};
   std::size_t waiting = file.index;
   file.index = 0;
   platform::Result<std::size_t> moved =
       platform::write_bytes(file.handle, file.buffer.data(), waiting);
   file.written += moved.value;
   if (moved.value < waiting) {
-    int number = failure_for(moved.refusal, writing_activity(file));
+    // A host that takes fewer bytes without saying why has run out of room.
+    Fault fault = fault_of(
+        moved.refusal == platform::Refusal::none ? platform::Refusal::no_space : moved.refusal,
+        writing_activity(file), file);
     release(channel);
-    return number;
+    return fault;
   }
-  return 0;
+  return {};
 }
 
-// Closes an open channel as close_file does. Returns the failure number, or 0; after a
-// failure of the host the channel is free, and a replacing file has left the old file alone.
-int finish(int channel) {
+// Closes an open channel as close_file does. After a failure of the host the channel is free,
+// and a replacing file has left the old file alone.
+Fault finish(int channel) {
   TextFile& file = *channels[static_cast<std::size_t>(channel)];
   if (file.mode == FileMode::for_reading) {
-    platform::Refusal refusal = close_own_handle(file);
+    Fault fault = fault_of(close_own_handle(file), FileActivity::reading, file);
     release(channel);
-    return refusal == platform::Refusal::none ? 0 : failure_for(refusal, FileActivity::reading);
+    return fault;
   }
-  if (int number = write_out(channel, file)) return number;
+  if (Fault fault = write_out(channel, file); fault.number != 0) return fault;
   platform::Refusal refusal = platform::Refusal::none;
   switch (file.route) {
     case WriteRoute::in_place: refusal = close_own_handle(file); break;
@@ -104,10 +126,9 @@ int finish(int channel) {
       }
       break;
   }
-  int number =
-      refusal == platform::Refusal::none ? 0 : failure_for(refusal, writing_activity(file));
+  Fault fault = fault_of(refusal, writing_activity(file), file);
   release(channel);
-  return number;
+  return fault;
 }
 
 int take_byte(TextFile& file, const Site& site) {
@@ -115,7 +136,7 @@ int take_byte(TextFile& file, const Site& site) {
   if (file.index == file.fill_count) {
     file.fill_count =
         value_or_raise(platform::read_bytes(file.handle, file.buffer.data(), file.buffer_size),
-                       FileActivity::reading, site);
+                       FileActivity::reading, site, file.host_path);
     file.index = 0;
     if (file.fill_count == 0) {
       file.more_data = false;
@@ -162,8 +183,10 @@ const char* find_special(const char* next, const char* stop) {
   return next;
 }
 
-void add_to_line(Text& line, int byte, const Site& site) {
-  if (line.size() >= max_line_length) raise_failure(failure::illegal_function_call, site);
+void add_to_line(const TextFile& file, Text& line, int byte, const Site& site) {
+  if (line.size() >= max_line_length) {
+    raise_failure(failure::illegal_function_call, site, file.host_path, long_line);
+  }
   append_byte(line, static_cast<char>(byte), site);
 }
 
@@ -190,9 +213,10 @@ void open_device(TextFile& file, const DeviceRow& device, const Site& site) {
   platform::Result<platform::Handle> opened =
       writing ? platform::open_for_writing(path) : platform::open_for_reading(path);
   if (opened.refusal == platform::Refusal::not_found) {
-    raise_failure(failure::device_unavailable, site);
+    raise_failure(failure::device_unavailable, site, path,
+                  "the host has no such port (" + path + ")");
   }
-  file.handle = value_or_raise(opened, FileActivity::opening_device, site);
+  file.handle = value_or_raise(opened, FileActivity::opening_device, site, path);
 }
 
 // Opens a disk file to be written whole: the new file that takes its place at closing where
@@ -202,8 +226,8 @@ void open_replacement(TextFile& file, const std::string& path, bool exists, cons
   platform::Handle old_file = -1;
   if (exists) {
     // The old file must be one that could be written, as for writing in place.
-    old_file =
-        value_or_raise(platform::open_for_writing(path), FileActivity::opening_for_writing, site);
+    old_file = value_or_raise(platform::open_for_writing(path), FileActivity::opening_for_writing,
+                              site, path);
     if (!platform::is_replaceable(path)) {
       file.handle = old_file;
       file.route =
@@ -220,7 +244,7 @@ void open_replacement(TextFile& file, const std::string& path, bool exists, cons
     return;
   }
   if (exists) platform::close_handle(old_file);
-  file.handle = value_or_raise(created, FileActivity::creating, site).handle;
+  file.handle = value_or_raise(created, FileActivity::creating, site, path).handle;
   file.temporary_path = created.value.path;
   file.signals_held = true;
   file.route = WriteRoute::replacing;
@@ -233,7 +257,8 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   drive.exists = platform::drive_exists(drive.letter);
   if (drive.exists) {
     drive.current_directory =
-        value_or_raise(platform::current_directory(drive.letter), FileActivity::looking_up, site);
+        value_or_raise(platform::current_directory(drive.letter), FileActivity::looking_up, site,
+                       "the current directory");
   }
   ResolvedName resolved = resolve_name(name, drive, site);
   if (channel < 1 || channel > 255) raise_failure(failure::bad_file_name_or_number, site);
@@ -270,25 +295,29 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   bool exists = location.exists;
   if (exists) {
     path = value_or_raise(platform::follow_trusted_link(location.path), FileActivity::looking_up,
-                          site);
+                          site, location.path);
     if (path != location.path) {
-      exists = value_or_raise(platform::entry_kind(path), FileActivity::looking_up, site) !=
+      exists = value_or_raise(platform::entry_kind(path), FileActivity::looking_up, site, path) !=
                platform::EntryKind::missing;
     }
   }
   file->host_path = path;
   if (mode == FileMode::for_reading) {
-    if (!exists) raise_failure(failure::file_not_found, site);
-    file->handle =
-        value_or_raise(platform::open_for_reading(path), FileActivity::opening_for_reading, site);
+    if (!exists) {
+      raise_failure(
+          failure::file_not_found, site, path,
+          cause_of(platform::Refusal::not_found, FileActivity::opening_for_reading, path));
+    }
+    file->handle = value_or_raise(platform::open_for_reading(path),
+                                  FileActivity::opening_for_reading, site, path);
   } else if (mode != FileMode::for_writing) {
     open_replacement(*file, path, exists, site);
   } else {
     if (!exists) {
-      raise_if_refused(platform::create_empty(path), FileActivity::creating, site);
+      raise_if_refused(platform::create_empty(path), FileActivity::creating, site, path);
     }
-    file->handle =
-        value_or_raise(platform::open_for_writing(path), FileActivity::opening_for_writing, site);
+    file->handle = value_or_raise(platform::open_for_writing(path),
+                                  FileActivity::opening_for_writing, site, path);
   }
   if (file->mode != FileMode::for_reading && file->route != WriteRoute::replacing) {
     file->mode = FileMode::for_writing;  // anything but a replaced file is written in place
@@ -317,7 +346,7 @@ void read_line(int channel, Text& line, const Site& site) {
       if (next > start) {
         auto count = static_cast<std::size_t>(next - start);
         if (line.size() + count > max_line_length) {
-          raise_failure(failure::illegal_function_call, site);
+          raise_failure(failure::illegal_function_call, site, file.host_path, long_line);
         }
         append_bytes(line, start, count, site);
         file.index += count;
@@ -333,7 +362,8 @@ void read_line(int channel, Text& line, const Site& site) {
     }
     int byte = take_byte(file, site);
     if (byte == no_byte) {
-      if (first) raise_failure(failure::input_past_end, site);  // nothing consumed
+      if (first)
+        raise_failure(failure::input_past_end, site, file.host_path, "");  // nothing consumed
       return;
     }
     first = false;
@@ -345,17 +375,17 @@ void read_line(int channel, Text& line, const Site& site) {
     if (byte == line_feed) {
       // Line feeds, and a carriage return directly after them, are data.
       do {
-        add_to_line(line, byte, site);
+        add_to_line(file, line, byte, site);
         byte = take_byte(file, site);
       } while (byte == line_feed);
       if (byte == carriage_return) {
-        add_to_line(line, byte, site);
+        add_to_line(file, line, byte, site);
       } else if (byte != no_byte) {
         give_back(file);
       }
       continue;
     }
-    if (byte != 0) add_to_line(line, byte, site);
+    if (byte != 0) add_to_line(file, line, byte, site);
   }
 }
 
@@ -382,7 +412,7 @@ void write_bytes(int channel, std::string_view bytes, const Site& site) {
       continue;
     }
     if (file.index == file.buffer_size) {
-      if (int number = write_out(channel, file)) raise_failure(number, site);
+      if (Fault fault = write_out(channel, file); fault.number != 0) raise_fault(fault, site);
     }
     std::size_t room = file.buffer_size - file.index;
     std::size_t take = std::min(room, bytes.size() - next);
@@ -392,13 +422,18 @@ void write_bytes(int channel, std::string_view bytes, const Site& site) {
     next += take;
   }
   if (file.character_device) {
-    if (int number = write_out(channel, file)) raise_failure(number, site);
+    if (Fault fault = write_out(channel, file); fault.number != 0) raise_fault(fault, site);
   }
+}
+
+std::string host_name(int channel) {
+  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return "";
+  return channels[static_cast<std::size_t>(channel)]->host_path;
 }
 
 void close_file(int channel, const Site& site) {
   if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return;
-  if (int number = finish(channel)) raise_failure(number, site);
+  if (Fault fault = finish(channel); fault.number != 0) raise_fault(fault, site);
 }
 
 void close_all_files(const Site& site) {
@@ -414,7 +449,7 @@ int close_every_file() {
       release(channel);  // abandoned: the old file stays as it was
       continue;
     }
-    int number = finish(channel);
+    int number = finish(channel).number;
     if (channels[static_cast<std::size_t>(channel)]) release(channel);
     if (first == 0) first = number;
   }

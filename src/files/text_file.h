@@ -71,6 +71,9 @@ bool end_of_file(int channel, const Site& site = Site::current());
 /// Writes bytes to a file opened for writing, unchanged.
 void write_bytes(int channel, std::string_view bytes, const Site& site = Site::current());
 
+/// How the host names the file open on a channel (its whole path), or empty.
+std::string host_name(int channel);
+
 /// Closes a channel: writes out what waits and, for a replacing file, puts it in place.
 void close_file(int channel, const Site& site = Site::current());
 

@@ -73,6 +73,9 @@ bool output_is_console();
 /// Writes bytes to standard output unchanged; errors are ignored.
 void write_output(std::string_view bytes);
 
+/// Writes a diagnostic line (its bytes as they stand) to standard error; errors are ignored.
+void write_diagnostic(std::string_view line);
+
 /// Sets the console's colours from the 16-colour text palette.
 void set_console_colour(int foreground, int background);
 

@@ -301,6 +301,8 @@ bool output_is_console() { return output_console; }
 
 void write_output(std::string_view bytes) { write_all(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
+void write_diagnostic(std::string_view line) { write_all(STDERR_FILENO, line.data(), line.size()); }
+
 void set_console_colour(int foreground, int background) {
   write_output(sgr_of_colours(foreground, background));
 }

@@ -142,6 +142,18 @@ void write_output(std::string_view bytes) {
   }
 }
 
+void write_diagnostic(std::string_view line) {
+  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  while (!line.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(errors, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    line.remove_prefix(written);
+  }
+}
+
 void set_console_colour(int foreground, int background) {
   // The console's text attributes are the text palette itself.
   SetConsoleTextAttribute(GetStdHandle(STD_OUTPUT_HANDLE),

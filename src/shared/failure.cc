@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -84,8 +85,35 @@ std::uint16_t site_offset(const char* file, unsigned line) {
 
 std::uint16_t site_offset(const Site& site) { return site_offset(site.file, site.line); }
 
+namespace {
+
+FailureContext* innermost_context = nullptr;
+
+}  // namespace
+
+FailureContext::FailureContext(std::string subject, std::string cause)
+    : outer_(innermost_context), subject_(std::move(subject)), cause_(std::move(cause)) {
+  innermost_context = this;
+}
+
+FailureContext::~FailureContext() { innermost_context = outer_; }
+
+void FailureContext::explain(Failure& failure) {
+  if (innermost_context == nullptr) return;
+  if (failure.subject.empty()) failure.subject = innermost_context->subject_;
+  if (failure.cause.empty()) failure.cause = innermost_context->cause_;
+}
+
 Failure failure_at(int number, const Site& site) {
-  return Failure{number, code_segment(), site_offset(site)};
+  Failure failure{number, code_segment(), site_offset(site), {}, {}};
+  FailureContext::explain(failure);
+  return failure;
 }
 
 void raise_failure(int number, const Site& site) { throw failure_at(number, site); }
+
+void raise_failure(int number, const Site& site, std::string subject, std::string cause) {
+  Failure failure{number, code_segment(), site_offset(site), std::move(subject), std::move(cause)};
+  FailureContext::explain(failure);
+  throw failure;
+}

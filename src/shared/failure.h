@@ -2,6 +2,7 @@
 #define TAVOK_SHARED_FAILURE_H
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 /// The place in the program that called a failing operation.
@@ -16,11 +17,34 @@ struct Site {
   }
 };
 
-/// A failed operation: its failure number and where it was called from.
+/// A failed operation: its failure number and where it was called from, and for the
+/// diagnostic line what it concerned and why.
 struct Failure {
   int number;             ///< 1 to 255; names the kind of failure.
   std::uint16_t segment;  ///< Where the program's code was placed in memory for this run.
   std::uint16_t offset;   ///< Which call in the program failed; the same in every run.
+  std::string subject;    ///< The file as the host names it, or what else failed; or empty.
+  std::string cause;      ///< What the host said and what to do about it; or empty.
+};
+
+/// While it lives, a failure raised without a subject of its own concerns `subject`, and one
+/// raised without a cause gets `cause`: for the operations that cannot tell what they work on
+/// (a number read from a file). The innermost one counts.
+class FailureContext {
+ public:
+  /// Names what the failures raised from now on concern.
+  FailureContext(std::string subject, std::string cause);
+  ~FailureContext();
+  FailureContext(const FailureContext&) = delete;
+  FailureContext& operator=(const FailureContext&) = delete;
+
+  /// Fills in the subject and cause of a failure from the innermost live context.
+  static void explain(Failure& failure);
+
+ private:
+  FailureContext* outer_;
+  std::string subject_;
+  std::string cause_;
 };
 
 /// The failure numbers that the program raises.
@@ -67,5 +91,10 @@ Failure failure_at(int number, const Site& site);
 
 /// Raises failure `number` for the operation called at `site`.
 [[noreturn]] void raise_failure(int number, const Site& site);
+
+/// Raises failure `number` for the operation called at `site`, concerning `subject`, for
+/// `cause` (either may be empty).
+[[noreturn]] void raise_failure(int number, const Site& site, std::string subject,
+                                std::string cause);
 
 #endif

@@ -69,7 +69,7 @@ TEST(Failures, EachFailureIsReportedWithItsNumberAsStatus) {
     Finished finished = run_tavok({c.arguments}, board.path());
     EXPECT_EQ(finished.status, c.status);
     EXPECT_TRUE(std::regex_match(finished.output, report_of(c.text))) << finished.output;
-    EXPECT_EQ(finished.errors, "");
+    EXPECT_TRUE(std::regex_match(finished.errors, diagnostic_pattern(c.text))) << finished.errors;
     EXPECT_EQ(board.names(), before);  // no display file, no temporary file
     if (!c.position.empty()) {
       EXPECT_EQ(board.read("tavok.pla"), c.position_after.empty() ? c.position : c.position_after);
@@ -131,9 +131,11 @@ TEST(Failures, AtTheConsoleTheReportIsFollowedByAKeyWait) {
   EXPECT_EQ(session.status, 53);
   EXPECT_TRUE(session.modes_restored);
   // The keys typed early were echoed by the terminal before the run took it over.
+  // The diagnostic line on standard error comes before the prompt.
   std::regex expected(
       "(early keys)?\r\r\nFile not found in module TAVOKRGP at address "
       "[0-9A-F]{4}:[0-9A-F]{4}\r\r\n"
+      "tavok: [^\r\n]*tavok.txt: File not found: [^\r\n]+\r\n"
       "\r\r\nHit any key to return to system\r\r\n");
   EXPECT_TRUE(std::regex_match(session.screen, expected)) << testing::PrintToString(session.screen);
 }

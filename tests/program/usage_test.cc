@@ -18,7 +18,8 @@ const std::string usage_bytes =
 
 TEST(Usage, AnEmptyOrBlankCommandLineShowsTheUsageScreenAndTouchesNoFile) {
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {""}, {"   "}, {" ", "  "}, {"--help"}, {"  --HeLp "}}) {
+       {std::vector<std::string>{}, {""}, {"   "}, {" ", "  "}, {"--help"}, {"  --HeLp "}, {"-h"},
+        {"-H"}, {"-?"}, {"/?"}}) {
     Board board;
     board.write("tavok.txt", "A\r\nEnd\r\n");
     board.write("tavok.pla", " 1 \r\n");
@@ -32,11 +33,24 @@ TEST(Usage, AnEmptyOrBlankCommandLineShowsTheUsageScreenAndTouchesNoFile) {
 }
 
 TEST(Usage, VersionIsOneLine) {
+  for (const char* spelling : {"--VERSION", "--version", "-v", "-V"}) {
+    SCOPED_TRACE(spelling);
+    Board board;
+    Finished finished = run_tavok({spelling}, board.path());
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.output, "tavok " TAVOK_VERSION_FOR_TESTS "\r\n");
+    EXPECT_TRUE(board.names().empty());
+  }
+}
+
+TEST(Usage, OtherDashWordsAreAColourAndADisplayFileAsEver) {
+  // "-x" is the colour "-" (read as 8) and the display file "X".
   Board board;
-  Finished finished = run_tavok({"--VERSION"}, board.path());
+  board.write("tavok.txt", "A\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  Finished finished = run_tavok({"-x"}, board.path());
   EXPECT_EQ(finished.status, 0);
-  EXPECT_EQ(finished.output, "tavok " TAVOK_VERSION_FOR_TESTS "\r\n");
-  EXPECT_TRUE(board.names().empty());
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"tavok.pla", "tavok.txt", "x"}));
 }
 
 TEST(Usage, OnATerminalTheLinesAreColouredAndTheColourIsResetAtTheEnd) {

@@ -67,13 +67,16 @@ TEST(BadInput, RandomFilesAndPathsEndInAGoodRunOrANumberedReport) {
     Finished finished = run_program(TAVOK_BINARY, {"8 " + path}, board.path(), "", 20);
     ++statuses[finished.status];
     ASSERT_GE(finished.status, 0) << "ended by signal " << finished.signal;
-    EXPECT_EQ(finished.errors, "");
     std::smatch match;
     if (finished.status != 0) {
       ASSERT_TRUE(std::regex_match(finished.output, match, report)) << finished.output;
       EXPECT_EQ(match[1].str(), failure_text(finished.status));
+      EXPECT_TRUE(std::regex_match(finished.errors,
+                                   diagnostic_pattern(std::string(failure_text(finished.status)))))
+          << finished.errors;
     } else {
       EXPECT_EQ(finished.output, "");
+      EXPECT_EQ(finished.errors, "");
     }
     // Whatever happened, the position file is the old one or a whole new number line.
     std::string after = board.read("tavok.pla").value_or("");
@@ -106,6 +109,8 @@ TEST(BadInput, HugeLinesAndPositionsAreNumberedFailures) {
     board.write("tavok.pla", c.position);
     Finished finished = run_tavok({"8 show.ans"}, board.path());
     EXPECT_EQ(finished.status, c.status) << finished.output;
-    EXPECT_EQ(finished.errors, "");
+    EXPECT_TRUE(std::regex_match(finished.errors,
+                                 diagnostic_pattern(std::string(failure_text(c.status)))))
+        << finished.errors;
   }
 }

@@ -95,6 +95,11 @@ TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
     Finished finished = run_as(nullptr, board);
     EXPECT_EQ(finished.status, c.status) << finished.output;
     EXPECT_TRUE(std::regex_match(finished.output, report_pattern("Path/File access error")));
+    EXPECT_TRUE(std::regex_match(
+        finished.errors,
+        diagnostic_pattern("Path/File access error", board.at(c.planted),
+                           "a symbolic link that belongs to another user is not followed.*")))
+        << finished.errors;
     EXPECT_EQ(elsewhere.read("secret"), secret);
     EXPECT_TRUE(S_ISLNK(status_of(board.at(c.planted)).st_mode));
     if (std::string(c.planted) != "show.ans") {
@@ -174,6 +179,32 @@ TEST(SharedHost, AGroupBoardTakenInTurnsKeepsItsGroupModeAndAccessList) {
   }
   EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");  // 1, 2, credit, 1, 2
   if (!with_access_list) std::printf("setfacl is missing: the access list was not tried\n");
+}
+
+TEST(SharedHost, ADirectoryThatTakesNoNewFileIsWrittenInPlaceOrNamed) {
+  NEEDS_ROOT();
+  // The board's directory belongs to root and only the files grant the group write access.
+  Board board;
+  ::chmod(board.path().c_str(), 0755);
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  board.write("old.ans", "an older and longer display file than the new one will be");
+  for (const char* name : {"tavok.pla", "old.ans"})
+    own(board.at(name), Identity{0, board_user.gid}, 0664);
+  Finished written = run_as(&other_member, board, "8 old.ans");
+  EXPECT_EQ(written.status, 0) << written.errors;
+  EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+  EXPECT_EQ(board.read("old.ans"), expected_display(padded("first")));
+  EXPECT_EQ(status_of(board.at("tavok.pla")).st_uid, 0u);  // the same file, written over
+
+  Finished refused = run_as(&other_member, board, "8 new.ans");
+  EXPECT_EQ(refused.status, 75);
+  EXPECT_TRUE(std::regex_match(
+      refused.errors, diagnostic_pattern("Path/File access error", board.at("new.ans"),
+                                         "permission denied: this user may not make files in " +
+                                             board.path() + ".*")))
+      << refused.errors;
+  EXPECT_EQ(board.read("tavok.pla"), " 3 \r\n");
 }
 
 TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnce) {

@@ -1,0 +1,102 @@
+// The one line on standard error that a failed run leaves for the sysop: the file as the host
+// names it, the failure, what the host said and what to do. A good run writes none.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "support/board.h"
+#include "support/process.h"
+#include "support/report_pattern.h"
+
+namespace {
+
+const std::string good_list = "A\r\nB\r\nEnd\r\n";
+
+}  // namespace
+
+TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
+  struct Case {
+    std::string name;
+    std::string list;      // "-": no list file
+    std::string position;  // "-": no position file
+    std::string arguments;
+    std::string text;
+    std::string about;  // what the line names ("@": the board's directory); the command line
+                        // reaches the file layer in upper case
+    std::string cause;  // a part of the cause (a regular expression)
+  } cases[] = {
+      {"LF line ends", "A\nB\nEnd\n", " 1 \r\n", "8 show.ans", "Input past end of file",
+       "@/tavok.txt", "LF line ends.*sed -i 's/\\\\r\\*\\$/\\\\r/' @/tavok.txt"},
+      {"one line only", "A\r\n", " 1 \r\n", "8 show.ans", "Input past end of file", "@/tavok.txt",
+       "holds one line only"},
+      {"empty list", "", " 1 \r\n", "8 show.ans", "Input past end of file", "@/tavok.txt",
+       "the list is empty"},
+      {"missing list", "-", " 1 \r\n", "8 show.ans", "File not found", "@/tavok.txt",
+       "no such file in @"},
+      {"missing position", good_list, "-", "8 show.ans", "File not found", "@/tavok.pla",
+       "no such file in @"},
+      {"position not a number", good_list, "5.5%\r\n", "8 show.ans", "Type mismatch", "@/tavok.pla",
+       "one number.*printf ' 1 \\\\r\\\\n' > @/tavok.pla"},
+      {"empty position", good_list, "\x1a", "8 show.ans", "Input past end of file", "@/tavok.pla",
+       "one number"},
+      {"two dots", good_list, " 1 \r\n", "8 oneliner.1.ans", "Bad file name", "ONELINER.1.ANS",
+       "\"ONELINER.1.ANS\" holds a second dot; a DOS name is at most 8 characters"},
+      {"long name", good_list, " 1 \r\n", "8 oneliners.ans", "Bad file name", "ONELINERS.ANS",
+       "\"ONELINERS.ANS\" has more than 8 characters before its dot"},
+      {"missing directory", good_list, " 1 \r\n", "8 nodir/misc/show.ans", "Path not found",
+       "@/nodir", "no such directory; make it first: mkdir -p @/nodir/misc"},
+      {"file as directory", good_list, " 1 \r\n", "8 tavok.txt/show.ans", "Path not found",
+       "@/tavok.txt", "it is a file, not a directory"},
+      {"directory as display", good_list, " 1 \r\n", "8 sub", "Path/File access error", "@/sub",
+       "it is a directory"},
+      {"colour alone", good_list, " 1 \r\n", "7", "Bad file name or number", "the display file",
+       "names it after the colour digit"},
+      {"percent colour", good_list, " 1 \r\n", "%1 show.ans", "Type mismatch", "the command line",
+       "frame colour, a digit 1 to 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.make_directory("sub");
+    if (c.list != "-") board.write("tavok.txt", c.list);
+    if (c.position != "-") board.write("tavok.pla", c.position);
+    auto here = [&](std::string text) {
+      for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+        text.replace(at, 1, board.path());
+      return text;
+    };
+    Finished finished = run_tavok({c.arguments}, board.path());
+    EXPECT_GT(finished.status, 0);
+    EXPECT_TRUE(std::regex_match(finished.output, report_pattern(c.text))) << finished.output;
+    EXPECT_TRUE(std::regex_match(
+        finished.errors, diagnostic_pattern(c.text, here(c.about), ".*" + here(c.cause) + ".*")))
+        << finished.errors;
+  }
+}
+
+TEST(Diagnostics, AFifoInPlaceOfTheDisplayFileIsNamed) {
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  ASSERT_EQ(::mkfifo(board.at("show.ans").c_str(), 0666), 0);
+  Finished finished = run_tavok({"8 show.ans"}, board.path());
+  EXPECT_EQ(finished.status, 75);
+  EXPECT_TRUE(std::regex_match(finished.errors,
+                               diagnostic_pattern("Path/File access error", board.at("show.ans"),
+                                                  "a FIFO or socket stands in its place.*")))
+      << finished.errors;
+}
+
+TEST(Diagnostics, AGoodRunWritesNothingOnStandardError) {
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  for (int run = 0; run < 3; ++run) {  // an entry, the next, the credit line
+    Finished finished = run_tavok({"8 show.ans"}, board.path());
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.output, "");
+    EXPECT_EQ(finished.errors, "");
+  }
+}
