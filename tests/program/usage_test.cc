@@ -17,9 +17,16 @@ const std::string usage_bytes =
 }  // namespace
 
 TEST(Usage, AnEmptyOrBlankCommandLineShowsTheUsageScreenAndTouchesNoFile) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {""}, {"   "}, {" ", "  "}, {"--help"}, {"  --HeLp "}, {"-h"},
-        {"-H"}, {"-?"}, {"/?"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                    {""},
+                                                    {"   "},
+                                                    {" ", "  "},
+                                                    {"--help"},
+                                                    {"  --HeLp "},
+                                                    {"-h"},
+                                                    {"-H"},
+                                                    {"-?"},
+                                                    {"/?"}}) {
     Board board;
     board.write("tavok.txt", "A\r\nEnd\r\n");
     board.write("tavok.pla", " 1 \r\n");

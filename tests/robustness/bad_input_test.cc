@@ -109,8 +109,8 @@ TEST(BadInput, HugeLinesAndPositionsAreNumberedFailures) {
     board.write("tavok.pla", c.position);
     Finished finished = run_tavok({"8 show.ans"}, board.path());
     EXPECT_EQ(finished.status, c.status) << finished.output;
-    EXPECT_TRUE(std::regex_match(finished.errors,
-                                 diagnostic_pattern(std::string(failure_text(c.status)))))
+    EXPECT_TRUE(
+        std::regex_match(finished.errors, diagnostic_pattern(std::string(failure_text(c.status)))))
         << finished.errors;
   }
 }
