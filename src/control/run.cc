@@ -14,6 +14,7 @@
 
 void run(int argc, char** argv) {
   platform::begin_run();
+  keep_current_directories();
   RunState state;
   try {
     parse_arguments(state, platform::command_tail(argc, argv));

@@ -15,20 +15,33 @@ Text lower_case(const Text& text) {
   return result;
 }
 
-// The entry of `directory` that the component reaches, if any.
-std::optional<std::string> find_entry(char drive, const std::vector<std::string>& directory,
-                                      const Text& component, const Site& site) {
-  // An entry spelled exactly like the component, or else in lower case, wins outright: look for
-  // those two directly before reading the whole directory.
-  std::string directory_path = platform::host_path(drive, directory);
-  for (const Text& spelling : {component, lower_case(component)}) {
-    std::string found = value_or_raise(platform::entry_spelling(directory_path, spelling),
-                                       FileActivity::looking_up, site, directory_path);
-    if (!found.empty()) return found;
+// The entry of a directory that the component reaches, if any. The spellings that win
+// outright, the lower-case one and the component's own, are looked up directly; the whole
+// directory is read only when neither answers, or when both do (two entries, or a file system
+// that ignores case and answers to both: its listing holds the spelling it stores).
+std::optional<platform::Entry> find_entry(const std::string& directory, const Text& component,
+                                          const Site& site) {
+  Text lowered = lower_case(component);
+  platform::Entry lower = value_or_raise(platform::look_up(directory, lowered),
+                                         FileActivity::looking_up, site, directory);
+  platform::Entry exact = lower;
+  if (lowered != component) {
+    exact = value_or_raise(platform::look_up(directory, component), FileActivity::looking_up, site,
+                           directory);
   }
-  return best_match(value_or_raise(platform::directory_entries(directory_path),
-                                   FileActivity::looking_up, site, directory_path),
-                    component);
+  if (lower.spelling.empty() != exact.spelling.empty() || lower.spelling == exact.spelling) {
+    if (!exact.spelling.empty()) return exact;
+    if (!lower.spelling.empty()) return lower;
+  }
+  std::optional<std::string> best =
+      best_match(value_or_raise(platform::directory_entries(directory), FileActivity::looking_up,
+                                site, directory),
+                 component);
+  if (!best) return std::nullopt;
+  if (*best == exact.spelling) return exact;
+  if (*best == lower.spelling) return lower;
+  return value_or_raise(platform::look_up(directory, *best), FileActivity::looking_up, site,
+                        directory);
 }
 
 }  // namespace
@@ -62,15 +75,16 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
     const NameComponent& component = name.components[i];
     bool is_file = i + 1 == last;
     if (component.from_host) {
+      // The current directory as the host gave it: a directory, so not looked at again.
       path.push_back(component.text);
-    } else if (std::optional<std::string> entry = find_entry(drive, path, component.text, site)) {
-      path.push_back(*entry);
-      if (is_file) return {platform::host_path(drive, path), true};
-    } else if (is_file) {
+      if (is_file) return {platform::host_path(drive, path), true, false};
+      continue;
+    }
+    std::string directory = platform::host_path(drive, path);
+    std::optional<platform::Entry> entry = find_entry(directory, component.text, site);
+    if (!entry) {
       path.push_back(lower_case(component.text));
-      return {platform::host_path(drive, path), false};
-    } else {
-      path.push_back(lower_case(component.text));
+      if (is_file) return {platform::host_path(drive, path), false, false};
       std::string missing = platform::host_path(drive, path);
       for (std::size_t rest = i + 1; rest + 1 < last; ++rest)
         path.push_back(lower_case(name.components[rest].text));
@@ -78,20 +92,13 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
           failure::path_not_found, site, missing,
           "no such directory; make it first: mkdir -p " + platform::host_path(drive, path));
     }
-    if (!is_file) {
-      std::string directory = platform::host_path(drive, path);
-      platform::EntryKind kind = value_or_raise(platform::entry_kind(directory),
-                                                FileActivity::looking_up, site, directory);
-      if (kind != platform::EntryKind::directory) {
-        raise_failure(failure::path_not_found, site, directory,
-                      "it is a file, not a directory; a directory must stand there");
-      }
+    path.push_back(entry->spelling);
+    if (is_file) return {platform::host_path(drive, path), true, entry->is_link};
+    if (entry->kind != platform::EntryKind::directory) {
+      raise_failure(failure::path_not_found, site, platform::host_path(drive, path),
+                    "it is a file, not a directory; a directory must stand there");
     }
   }
-  // The name ends in the current directory itself, or in a component of it.
-  platform::Result<platform::EntryKind> kind =
-      platform::entry_kind(platform::host_path(drive, path));
-  bool exists =
-      kind.value != platform::EntryKind::missing || kind.refusal != platform::Refusal::none;
-  return {platform::host_path(drive, path), exists};
+  // The name ends in the root itself.
+  return {platform::host_path(drive, path), true, false};
 }

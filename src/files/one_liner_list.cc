@@ -23,14 +23,19 @@ void count_entries(RunState& state) {
               : "the list holds one line only; entries follow it, one a line, and End last");
   state.entry_count = 0;
   state.end_seen = 0;
+  // The lines are only compared, so they are looked at where they lie; the last one read is
+  // kept in entry_text.
+  Text spill;
+  std::string_view line;
   while (true) {
     state.entry_count = state.entry_count + 1;
-    read_line(file_channel, state.entry_text);
-    if (trimmed(state.entry_text) == "End") state.end_seen = 1;
+    line = read_line_view(file_channel, spill);
+    if (trimmed(line) == "End") state.end_seen = 1;
     bool terminated = state.end_seen == 1;
     bool exhausted = end_of_file(file_channel);
     if (terminated || exhausted) break;
   }
+  state.entry_text.assign(line);
   close_file(file_channel);
 }
 
@@ -38,11 +43,16 @@ void select_entry(RunState& state) {
   open_file(file_channel, "tavok.TXT", FileMode::for_reading);
   // Counted in single precision like every number of a run: exact for every count a list of
   // 32,767-byte lines can reach, and the same rounding as the position it is compared with.
+  // Only the last line read is kept: the ones before it are passed over where they lie.
   Single limit = state.position;
+  Text spill;
+  std::string_view line;
+  bool read_any = false;
   for (Single counter = 1; counter <= limit; counter = counter + 1) {
-    read_line(file_channel, state.entry_text);
-    state.entry_text.assign(trimmed(state.entry_text));
+    line = read_line_view(file_channel, spill);
+    read_any = true;
   }
+  if (read_any) state.entry_text.assign(trimmed(line));
   close_file(file_channel);
 }
 

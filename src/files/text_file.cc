@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "files/host_names.h"
 #include "files/refusals.h"
@@ -19,6 +21,10 @@ constexpr int no_byte = -1;
 constexpr const char* long_line = "a line is longer than 32,766 bytes";
 
 std::array<std::unique_ptr<TextFile>, 256> channels;
+
+// Each drive's current directory, once asked, while they are kept.
+bool directories_kept = false;
+std::array<std::optional<std::vector<std::string>>, 26> kept_directories;
 
 TextFile& open_channel(int channel, const Site& site) {
   if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) {
@@ -210,28 +216,28 @@ void open_device(TextFile& file, const DeviceRow& device, const Site& site) {
       break;
     case DeviceRoute::unavailable: raise_failure(failure::device_unavailable, site);
   }
-  platform::Result<platform::Handle> opened =
+  platform::Result<platform::OpenFile> opened =
       writing ? platform::open_for_writing(path) : platform::open_for_reading(path);
   if (opened.refusal == platform::Refusal::not_found) {
     raise_failure(failure::device_unavailable, site, path,
                   "the host has no such port (" + path + ")");
   }
-  file.handle = value_or_raise(opened, FileActivity::opening_device, site, path);
+  file.handle = value_or_raise(opened, FileActivity::opening_device, site, path).handle;
 }
 
 // Opens a disk file to be written whole: the new file that takes its place at closing where
 // it is a plain file with one name in a directory that can take a new file, else the file
 // itself, written over and then cut to length.
 void open_replacement(TextFile& file, const std::string& path, bool exists, const Site& site) {
-  platform::Handle old_file = -1;
+  platform::OpenFile old_file;
   if (exists) {
     // The old file must be one that could be written, as for writing in place.
     old_file = value_or_raise(platform::open_for_writing(path), FileActivity::opening_for_writing,
                               site, path);
-    if (!platform::is_replaceable(path)) {
-      file.handle = old_file;
-      file.route =
-          platform::is_character_device(old_file) ? WriteRoute::in_place : WriteRoute::overwriting;
+    if (!old_file.replaceable) {
+      file.handle = old_file.handle;
+      file.character_device = old_file.character_device;
+      file.route = old_file.character_device ? WriteRoute::in_place : WriteRoute::overwriting;
       return;
     }
   }
@@ -239,11 +245,11 @@ void open_replacement(TextFile& file, const std::string& path, bool exists, cons
   platform::Result<platform::Temporary> created = platform::create_temporary_beside(path);
   if (created.refusal != platform::Refusal::none) platform::release_ending_signals();
   if (exists && created.refusal == platform::Refusal::access_denied) {
-    file.handle = old_file;  // the directory takes no new file, but the file may be written
+    file.handle = old_file.handle;  // the directory takes no new file, but the file may be written
     file.route = WriteRoute::overwriting;
     return;
   }
-  if (exists) platform::close_handle(old_file);
+  if (exists) platform::close_handle(old_file.handle);
   file.handle = value_or_raise(created, FileActivity::creating, site, path).handle;
   file.temporary_path = created.value.path;
   file.signals_held = true;
@@ -252,13 +258,22 @@ void open_replacement(TextFile& file, const std::string& path, bool exists, cons
 
 }  // namespace
 
+void keep_current_directories() { directories_kept = true; }
+
 void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   Drive drive{drive_of(name, platform::current_drive()), false, {}};
   drive.exists = platform::drive_exists(drive.letter);
   if (drive.exists) {
-    drive.current_directory =
-        value_or_raise(platform::current_directory(drive.letter), FileActivity::looking_up, site,
-                       "the current directory");
+    std::optional<std::vector<std::string>>& kept =
+        kept_directories[static_cast<std::size_t>(drive.letter - 'A') % kept_directories.size()];
+    if (directories_kept && kept) {
+      drive.current_directory = *kept;
+    } else {
+      drive.current_directory =
+          value_or_raise(platform::current_directory(drive.letter), FileActivity::looking_up, site,
+                         "the current directory");
+      if (directories_kept) kept = drive.current_directory;
+    }
   }
   ResolvedName resolved = resolve_name(name, drive, site);
   if (channel < 1 || channel > 255) raise_failure(failure::bad_file_name_or_number, site);
@@ -273,7 +288,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
 
   std::unique_ptr<TextFile> file;
   try {
-    file = std::make_unique<TextFile>();
+    file.reset(new TextFile);  // the buffer's bytes are not cleared: only those read count
   } catch (const std::bad_alloc&) {
     raise_failure(failure::out_of_string_space, site);
   }
@@ -293,7 +308,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   // read, or replaced, where it lies.
   std::string path = location.path;
   bool exists = location.exists;
-  if (exists) {
+  if (location.is_link) {
     path = value_or_raise(platform::follow_trusted_link(location.path), FileActivity::looking_up,
                           site, location.path);
     if (path != location.path) {
@@ -308,22 +323,27 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
           failure::file_not_found, site, path,
           cause_of(platform::Refusal::not_found, FileActivity::opening_for_reading, path));
     }
-    file->handle = value_or_raise(platform::open_for_reading(path),
-                                  FileActivity::opening_for_reading, site, path);
+    platform::OpenFile opened = value_or_raise(platform::open_for_reading(path),
+                                               FileActivity::opening_for_reading, site, path);
+    file->handle = opened.handle;
+    file->character_device = opened.character_device;
   } else if (mode != FileMode::for_writing) {
     open_replacement(*file, path, exists, site);
   } else {
     if (!exists) {
       raise_if_refused(platform::create_empty(path), FileActivity::creating, site, path);
     }
-    file->handle = value_or_raise(platform::open_for_writing(path),
-                                  FileActivity::opening_for_writing, site, path);
+    platform::OpenFile opened = value_or_raise(platform::open_for_writing(path),
+                                               FileActivity::opening_for_writing, site, path);
+    file->handle = opened.handle;
+    file->character_device = opened.character_device;
   }
   if (file->mode != FileMode::for_reading && file->route != WriteRoute::replacing) {
     file->mode = FileMode::for_writing;  // anything but a replaced file is written in place
   }
-  file->character_device = platform::is_character_device(file->handle);
-  file->buffer_size = file->character_device ? 1 : file->buffer.size();
+  file->buffer_size = file->character_device                ? 1
+                      : file->mode == FileMode::for_reading ? read_block_size
+                                                            : write_block_size;
   file->truncate_pending = file->route == WriteRoute::in_place &&
                            file->mode == FileMode::for_writing && !file->character_device;
   if (file->character_device && file->mode == FileMode::for_writing) {
@@ -387,6 +407,26 @@ void read_line(int channel, Text& line, const Site& site) {
     }
     if (byte != 0) add_to_line(file, line, byte, site);
   }
+}
+
+std::string_view read_line_view(int channel, Text& spill, const Site& site) {
+  TextFile& file = open_channel(channel, site);
+  if (file.mode == FileMode::for_reading && file.more_data && file.index < file.fill_count) {
+    // The usual line: ordinary bytes and a CR with the byte after it, all in the buffer.
+    const char* start = file.buffer.data() + file.index;
+    const char* stop = file.buffer.data() + file.fill_count;
+    const char* end = find_special(start, stop);
+    auto length = static_cast<std::size_t>(end - start);
+    if (stop - end >= 2 && *end == carriage_return && length <= max_line_length) {
+      file.index += length + (end[1] == line_feed ? 2 : 1);
+      if (file.index < file.fill_count) return {start, length};
+      // The buffer is used up: the next end test refills it, so the line is kept apart.
+      spill.assign(start, length);
+      return spill;
+    }
+  }
+  read_line(channel, spill, site);
+  return spill;
 }
 
 Text read_line(int channel, const Site& site) {

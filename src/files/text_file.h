@@ -1,6 +1,7 @@
 #ifndef TAVOK_FILES_TEXT_FILE_H
 #define TAVOK_FILES_TEXT_FILE_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,13 @@ enum class WriteRoute {
 /// The channel on which the program opens every file.
 inline constexpr int file_channel = 34;
 
+/// Bytes asked of the host at a time when a disk file is read: no byte that a line hands out
+/// depends on it, and larger blocks cost fewer calls (64 KiB measured best).
+inline constexpr std::size_t read_block_size = 64 * 1024;
+
+/// Bytes that wait before they are handed to the host when a disk file is written.
+inline constexpr std::size_t write_block_size = 512;
+
 /// An open file on a channel.
 struct TextFile {
   FileMode mode = FileMode::for_reading;
@@ -45,16 +53,22 @@ struct TextFile {
   bool character_device = false;    ///< The handle is a character device.
   bool owns_handle = true;          ///< The handle is still to be closed here (not
                                     ///< standard input or output, not closed yet).
-  std::size_t buffer_size = 512;    ///< 512 for a disk file, 1 for a character device.
+  std::size_t buffer_size = 1;      ///< The block read or written at a time: 1 for a
+                                    ///< character device, else read_block_size or
+                                    ///< write_block_size.
   std::size_t fill_count = 0;       ///< Bytes of the buffer read from the file.
   std::size_t index = 0;            ///< Next byte to hand out, or bytes waiting to be written.
   std::uint64_t written = 0;        ///< Bytes handed to the host so far.
   bool signals_held = false;        ///< Ending signals are held until the replacement is done.
-  std::array<char, 512> buffer{};
+  std::array<char, std::max(read_block_size, write_block_size)> buffer;  ///< Not cleared.
   Text resolved_name;          ///< The complete name the name rules produced.
   std::string host_path;       ///< The file on the host.
   std::string temporary_path;  ///< The new file that replaces it, while it is being written.
 };
+
+/// From now on each drive's current directory is asked of the host once and then kept: a run
+/// never changes it. (Without this call it is asked at every open.)
+void keep_current_directories();
 
 /// Opens the named file on a channel (1 to 255).
 void open_file(int channel, const Text& name, FileMode mode, const Site& site = Site::current());
@@ -64,6 +78,11 @@ Text read_line(int channel, const Site& site = Site::current());
 
 /// Reads the next line into `line`, as read_line does, reusing the text's memory.
 void read_line(int channel, Text& line, const Site& site = Site::current());
+
+/// The next line as read_line gives it, without a copy where the line lies whole in the
+/// buffer; else built in `spill`. The view lasts until the next line is read from the channel
+/// (end_of_file leaves it as it is).
+std::string_view read_line_view(int channel, Text& spill, const Site& site = Site::current());
 
 /// True when no further byte can be read from the file; consumes nothing.
 bool end_of_file(int channel, const Site& site = Site::current());

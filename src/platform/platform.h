@@ -50,6 +50,14 @@ struct Result {
 /// What a host path names.
 enum class EntryKind { missing, file, directory, other };
 
+/// An open file of the host, and what it turned out to be.
+struct OpenFile {
+  Handle handle = -1;             ///< The host's handle.
+  bool character_device = false;  ///< A terminal, the null device, a port.
+  bool replaceable = false;       ///< A plain file with one name: no link to it or from it
+                                  ///< would be broken by putting another file in its place.
+};
+
 /// A new file made to take the place of another.
 struct Temporary {
   Handle handle = -1;  ///< Open for writing.
@@ -115,9 +123,17 @@ Refusal refusal_of_host_error(int error);
 /// What the host path names.
 Result<EntryKind> entry_kind(const std::string& path);
 
-/// How the host spells the entry `name` of a directory (found by the host's own comparison of
-/// names), or empty when there is none.
-Result<std::string> entry_spelling(const std::string& directory, const std::string& name);
+/// An entry of a directory, as the host finds it by a name.
+struct Entry {
+  std::string spelling;                 ///< How the host spells the entry it found, or empty
+                                        ///< when there is none.
+  EntryKind kind = EntryKind::missing;  ///< What it names, a symbolic link followed.
+  bool is_link = false;                 ///< It is a symbolic link.
+};
+
+/// The entry that `name` reaches in a directory by the host's own comparison of names (byte
+/// for byte, or without regard to case where the file system does so).
+Result<Entry> look_up(const std::string& directory, const std::string& name);
 
 /// Where the path leads when its last component is a symbolic link that may be trusted (one
 /// that belongs to the user running the program or to the owner of its directory), followed
@@ -125,20 +141,16 @@ Result<std::string> entry_spelling(const std::string& directory, const std::stri
 /// refused as untrusted_link.
 Result<std::string> follow_trusted_link(const std::string& path);
 
-/// True when the path is a plain file with one name: no link to it or from it would be broken
-/// by putting another file in its place.
-bool is_replaceable(const std::string& path);
-
 /// The names in a host directory, "." and ".." left out.
 Result<std::vector<std::string>> directory_entries(const std::string& path);
 
 /// Opens an existing file for reading only. The path's last component is not followed if it
 /// is a link; a FIFO or socket is refused at once, without waiting on it.
-Result<Handle> open_for_reading(const std::string& path);
+Result<OpenFile> open_for_reading(const std::string& path);
 
 /// Opens an existing file for writing only, keeping its contents; its last component is
 /// treated as for open_for_reading.
-Result<Handle> open_for_writing(const std::string& path);
+Result<OpenFile> open_for_writing(const std::string& path);
 
 /// Creates a new file with a name of its own in the directory of `target` and opens it for
 /// writing, with the owner (or at least the group), the permission bits and the access list

@@ -155,7 +155,7 @@ std::string directory_of(const std::string& path) { return path.substr(0, path.r
 
 // Opens an existing file with its last component not followed and without waiting on a FIFO,
 // then refuses what is no file to read or write: a directory, a FIFO, a socket.
-Result<Handle> open_existing(const std::string& path, int access) {
+Result<OpenFile> open_existing(const std::string& path, int access) {
   int descriptor = open_retrying(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK);
   if (descriptor < 0) {
     // Opening a FIFO for writing with no reader, or a socket, says ENXIO.
@@ -163,11 +163,11 @@ Result<Handle> open_existing(const std::string& path, int access) {
       struct stat status {};
       if (stat_retrying(path, status, false) == 0 &&
           (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
-        return {-1, Refusal::not_a_file};
+        return {{}, Refusal::not_a_file};
       }
       errno = ENXIO;
     }
-    return {-1, refusal_of_host_error(errno)};
+    return {{}, refusal_of_host_error(errno)};
   }
   struct stat status {};
   Refusal refusal = Refusal::none;
@@ -177,8 +177,9 @@ Result<Handle> open_existing(const std::string& path, int access) {
     refusal = Refusal::is_directory;
   } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
     refusal = Refusal::not_a_file;
-  } else {
+  } else if (S_ISCHR(status.st_mode)) {
     // Reads and writes wait as they always do: a terminal or a port is read one key at a time.
+    // (On a plain file the flag changes nothing.)
     int flags = retrying([&] { return ::fcntl(descriptor, F_GETFL); });
     if (flags == -1 ||
         retrying([&] { return ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK); }) == -1) {
@@ -187,9 +188,11 @@ Result<Handle> open_existing(const std::string& path, int access) {
   }
   if (refusal != Refusal::none) {
     ::close(descriptor);
-    return {-1, refusal};
+    return {{}, refusal};
   }
-  return {descriptor, Refusal::none};
+  return {OpenFile{descriptor, S_ISCHR(status.st_mode),
+                   S_ISREG(status.st_mode) && status.st_nlink <= 1},
+          Refusal::none};
 }
 
 // The host's name, as it may stand in a file name.
@@ -402,50 +405,21 @@ Result<EntryKind> entry_kind(const std::string& path) {
   return {EntryKind::other, Refusal::none};
 }
 
-Result<std::string> entry_spelling(const std::string& directory, const std::string& name) {
-  std::string folder = directory.back() == '/' ? directory : directory + "/";
+Result<Entry> look_up(const std::string& directory, const std::string& name) {
+  std::string path = directory.back() == '/' ? directory + name : directory + "/" + name;
   struct stat found {};
-  if (stat_retrying(folder + name, found, false) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {std::string(), Refusal::none};
-    return {std::string(), refusal_of_host_error(errno)};
+  if (stat_retrying(path, found, false) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return {{}, refusal_of_host_error(errno)};
   }
-  // Where the file system compares names byte for byte, an entry that exists is spelled as
-  // asked. Where it ignores case (FAT, a share), the entry answers to the name in other case
-  // too, and the directory holds its own spelling, which must be kept. (Some such file systems
-  // give each spelling an inode number of its own, so the listing decides.)
-  std::string flipped = name;
-  bool has_letters = false;
-  for (char& byte : flipped) {
-    if (byte >= 'a' && byte <= 'z')
-      byte = static_cast<char>(byte - 'a' + 'A');
-    else if (byte >= 'A' && byte <= 'Z')
-      byte = static_cast<char>(byte - 'A' + 'a');
-    else
-      continue;
-    has_letters = true;
+  Entry entry{name, EntryKind::other, S_ISLNK(found.st_mode)};
+  if (entry.is_link && stat_retrying(path, found) != 0) {
+    entry.kind = EntryKind::missing;  // a link that leads nowhere
+    return {entry, Refusal::none};
   }
-  struct stat other {};
-  if (!has_letters || stat_retrying(folder + flipped, other, false) != 0) {
-    return {name, Refusal::none};
-  }
-  Result<std::vector<std::string>> entries = directory_entries(directory);
-  if (entries.refusal != Refusal::none) return {std::string(), entries.refusal};
-  auto same_letters = [&](const std::string& entry) {
-    if (entry.size() != name.size()) return false;
-    for (std::size_t i = 0; i < entry.size(); ++i) {
-      char a = entry[i] >= 'a' && entry[i] <= 'z' ? static_cast<char>(entry[i] - 32) : entry[i];
-      char b = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
-      if (a != b) return false;
-    }
-    return true;
-  };
-  for (const std::string& entry : entries.value) {
-    if (entry == name) return {name, Refusal::none};  // both spellings are entries of their own
-  }
-  for (const std::string& entry : entries.value) {
-    if (same_letters(entry)) return {entry, Refusal::none};
-  }
-  return {name, Refusal::none};
+  if (S_ISDIR(found.st_mode)) entry.kind = EntryKind::directory;
+  if (S_ISREG(found.st_mode)) entry.kind = EntryKind::file;
+  return {entry, Refusal::none};
 }
 
 Result<std::string> follow_trusted_link(const std::string& path) {
@@ -472,14 +446,6 @@ Result<std::string> follow_trusted_link(const std::string& path) {
     current = target.front() == '/' ? target : directory + target;
   }
   return {current, Refusal::untrusted_link};
-}
-
-bool is_replaceable(const std::string& path) {
-  struct stat status {};
-  // A file that another run is replacing at this moment can show no name at all (it has just
-  // lost its last one) or be gone already: putting a new file in its place is still right.
-  if (stat_retrying(path, status, false) != 0) return true;
-  return S_ISREG(status.st_mode) && status.st_nlink <= 1;
 }
 
 Result<std::vector<std::string>> directory_entries(const std::string& path) {
@@ -510,9 +476,9 @@ Result<std::vector<std::string>> directory_entries(const std::string& path) {
   return names;
 }
 
-Result<Handle> open_for_reading(const std::string& path) { return open_existing(path, O_RDONLY); }
+Result<OpenFile> open_for_reading(const std::string& path) { return open_existing(path, O_RDONLY); }
 
-Result<Handle> open_for_writing(const std::string& path) { return open_existing(path, O_WRONLY); }
+Result<OpenFile> open_for_writing(const std::string& path) { return open_existing(path, O_WRONLY); }
 
 Result<Temporary> create_temporary_beside(const std::string& target) {
   static unsigned serial = 0;
@@ -523,7 +489,8 @@ Result<Temporary> create_temporary_beside(const std::string& target) {
   remove_stale_temporaries(directory, suffix);
   Result<Temporary> made;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    made.value.path = directory + std::string(temporary_prefix) + std::to_string(::getpid()) + "-" +
+    static const pid_t process = ::getpid();
+    made.value.path = directory + std::string(temporary_prefix) + std::to_string(process) + "-" +
                       std::to_string(++serial) + suffix;
     int descriptor = open_retrying(made.value.path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (descriptor < 0 && errno == EEXIST) continue;

@@ -247,37 +247,26 @@ Result<EntryKind> entry_kind(const std::string& path) {
           Refusal::none};
 }
 
-Result<std::string> entry_spelling(const std::string& directory, const std::string& name) {
+Result<Entry> look_up(const std::string& directory, const std::string& name) {
   std::string path = directory + (directory.back() == '\\' ? "" : "\\") + name;
-  if (is_reserved_device(path)) return {name, Refusal::none};
+  if (is_reserved_device(path)) return {Entry{name, EntryKind::other, false}, Refusal::none};
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(wide(path).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     Refusal why = last_refusal();
     if (why == Refusal::not_found || why == Refusal::path_not_found) why = Refusal::none;
-    return {std::string(), why};
+    return {{}, why};
   }
   FindClose(search);
-  return {narrow(found.cFileName), Refusal::none};
+  // The host resolves its own links when a file is opened.
+  EntryKind kind =
+      (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::directory : EntryKind::file;
+  return {Entry{narrow(found.cFileName), kind, false}, Refusal::none};
 }
 
 Result<std::string> follow_trusted_link(const std::string& path) {
   // The host resolves its own links when the file is opened.
   return {path, Refusal::none};
-}
-
-bool is_replaceable(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(wide(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-  HANDLE file = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return true;
-  BY_HANDLE_FILE_INFORMATION information;
-  bool one_name =
-      !GetFileInformationByHandle(file, &information) || information.nNumberOfLinks <= 1;
-  CloseHandle(file);
-  return one_name;
 }
 
 Result<std::vector<std::string>> directory_entries(const std::string& path) {
@@ -301,16 +290,34 @@ Result<std::vector<std::string>> directory_entries(const std::string& path) {
   return names;
 }
 
-Result<Handle> open_for_reading(const std::string& path) {
-  // Another run may put a new position file in place while this one reads the old one.
-  return opened(CreateFileW(wide(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+namespace {
+
+// What an opened file turned out to be.
+Result<OpenFile> described(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE) return {{}, last_refusal()};
+  OpenFile file{as_handle(handle), GetFileType(handle) == FILE_TYPE_CHAR, false};
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information)) {
+    file.replaceable = !(information.dwFileAttributes &
+                         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                       information.nNumberOfLinks <= 1;
+  }
+  return {file, Refusal::none};
 }
 
-Result<Handle> open_for_writing(const std::string& path) {
-  return opened(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}  // namespace
+
+Result<OpenFile> open_for_reading(const std::string& path) {
+  // Another run may put a new position file in place while this one reads the old one.
+  return described(CreateFileW(wide(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+Result<OpenFile> open_for_writing(const std::string& path) {
+  return described(CreateFileW(wide(path).c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 Result<Temporary> create_temporary_beside(const std::string& target) {

@@ -11,16 +11,29 @@
 
 namespace {
 
+// How a test reads the lines of a file.
+enum class Reading {
+  copied,  ///< read_line
+  viewed,  ///< read_line_view, with an end test after each line, as counting does
+};
+
 // What reading a file gives: its lines, then "<62>" where the next read fails.
-std::vector<Text> lines_of(const std::string& bytes) {
+std::vector<Text> lines_of(const std::string& bytes, Reading reading = Reading::copied) {
   Board board;
   board.write("f.txt", bytes);
   InsideBoard inside(board);
   std::vector<Text> lines;
   open_file(file_channel, "f.txt", FileMode::for_reading);
-  for (int i = 0; i < 10; ++i) {
+  Text spill;
+  for (int i = 0; i < 400; ++i) {
     try {
-      lines.push_back(read_line(file_channel));
+      if (reading == Reading::copied) {
+        lines.push_back(read_line(file_channel));
+        continue;
+      }
+      std::string_view line = read_line_view(file_channel, spill);
+      end_of_file(file_channel);  // must leave the view whole
+      lines.emplace_back(line);
     } catch (const Failure& failure) {
       lines.push_back("<" + std::to_string(failure.number) + ">");
       break;
@@ -58,17 +71,51 @@ TEST(TextFile, LineRules) {
       {"A\n", {"A\n", "<62>"}},
       {"\xb3\xc4|15^A\r\n", {"\xb3\xc4|15^A", "<62>"}},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(lines_of(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(lines_of(c.bytes, Reading::viewed), c.lines) << testing::PrintToString(c.bytes);
+  }
 }
 
-TEST(TextFile, LinesLongerThanTheBufferAreReadWhole) {
-  std::string line(700, 'x');
-  line[511] = 'y';
-  EXPECT_EQ(lines_of(line + "\r" + "\n" + "z"), (std::vector<Text>{line, "z", "<62>"}));
-  // A CR LF split across two buffer fills is still one line end.
-  std::string split(511, 'a');
-  EXPECT_EQ(lines_of(split + "\r\nB"), (std::vector<Text>{split, "B", "<62>"}));
+TEST(TextFile, LinesAcrossTheEndOfABlockAreReadWhole) {
+  // Lines of 1,000 bytes fill the first block up to its last 4 bytes; the line after them
+  // ends there in each way that a block's end can cut it.
+  const std::size_t block = read_block_size;
+  std::string filler;
+  std::vector<Text> filler_lines;
+  while (filler.size() + 1000 <= block - 4) {
+    filler_lines.emplace_back(998, static_cast<char>('a' + filler_lines.size() % 26));
+    filler += filler_lines.back() + "\r\n";
+  }
+  filler_lines.emplace_back(block - 4 - filler.size() - 2, 'g');
+  filler += filler_lines.back() + "\r\n";
+  auto with = [&](std::vector<Text> more) {
+    std::vector<Text> lines = filler_lines;
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  std::string long_line(30000, 'x');  // within the limit of a line, across the block's end
+  struct Case {
+    std::string bytes;
+    std::vector<Text> lines;
+  } cases[] = {
+      {filler + "ab\r\nB", with({"ab", "B", "<62>"})},  // CR LF the block's last two bytes
+      // ...and a whole block after it, which the next read puts where that line lay.
+      {filler + "ab\r\n" + filler + filler, with({"ab"})},
+      {filler + "abc\r\nB", with({"abc", "B", "<62>"})},  // the CR last, the LF in the next
+      {filler + "a\r\nB\r\n", with({"a", "B", "<62>"})},
+      {filler + "abc\r\n\nB\r", with({"abc", "\nB", "<62>"})},
+      {filler + "abc\r\x1a", with({"abc", "<62>"})},
+      {filler + long_line + "\r\nz", with({long_line, "z", "<62>"})},
+  };
+  for (int copy = 0; copy < 2; ++copy)
+    cases[1].lines.insert(cases[1].lines.end(), filler_lines.begin(), filler_lines.end());
+  cases[1].lines.push_back("<62>");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    EXPECT_EQ(lines_of(c.bytes), c.lines);
+    EXPECT_EQ(lines_of(c.bytes, Reading::viewed), c.lines);
+  }
 }
 
 TEST(TextFile, ALineOverTheLimitIsAnIllegalFunctionCall) {
