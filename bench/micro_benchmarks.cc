@@ -10,6 +10,7 @@
 
 #include "display/fit_text.h"
 #include "files/format_number.h"
+#include "files/one_liner_list.h"
 #include "files/parse_number.h"
 #include "files/text_file.h"
 
@@ -32,6 +33,11 @@ struct ListFile {
     }
   }
   ~ListFile() { std::filesystem::remove_all(directory); }
+
+  /// Ends the list with its End line.
+  void end() const {
+    std::ofstream(directory + "/tavok.txt", std::ios::binary | std::ios::app) << "End\r\n";
+  }
 };
 
 void read_line_throughput(benchmark::State& state) {
@@ -47,6 +53,35 @@ void read_line_throughput(benchmark::State& state) {
   std::filesystem::current_path("/");
 }
 BENCHMARK(read_line_throughput);
+
+// Counting and selecting, per line of the list: the two passes of every run.
+void count_entries_per_line(benchmark::State& state) {
+  ListFile list(20000);
+  list.end();
+  std::filesystem::current_path(list.directory);
+  for (auto _ : state) {
+    RunState run;
+    count_entries(run);
+    benchmark::DoNotOptimize(run.entry_count);
+  }
+  state.SetItemsProcessed(state.iterations() * 20001);
+  std::filesystem::current_path("/");
+}
+BENCHMARK(count_entries_per_line);
+
+void select_entry_per_line(benchmark::State& state) {
+  ListFile list(20000);
+  std::filesystem::current_path(list.directory);
+  for (auto _ : state) {
+    RunState run;
+    run.position = 19999;
+    select_entry(run);
+    benchmark::DoNotOptimize(run.entry_text);
+  }
+  state.SetItemsProcessed(state.iterations() * 19999);
+  std::filesystem::current_path("/");
+}
+BENCHMARK(select_entry_per_line);
 
 void parse_number_of_a_position(benchmark::State& state) {
   Text line = " 123456 ";

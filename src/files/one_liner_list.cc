@@ -6,6 +6,17 @@
 // file as "tavok.pla" and "TAVOK.PLA": boards have always named them both ways, and the
 // case-blind lookup makes each pair one file on every host.
 
+namespace {
+
+// True when the line is the terminator: "End" once the blanks at both its ends are removed.
+// Most lines are told apart by their first byte alone.
+bool is_terminator(std::string_view line) {
+  if (line.empty() || (line.front() != 'E' && line.front() != ' ')) return false;
+  return trimmed(line) == "End";
+}
+
+}  // namespace
+
 void count_entries(RunState& state) {
   open_file(file_channel, "tavok.txt", FileMode::for_reading);
   {
@@ -30,7 +41,7 @@ void count_entries(RunState& state) {
   while (true) {
     state.entry_count = state.entry_count + 1;
     line = read_line_view(file_channel, spill);
-    if (trimmed(line) == "End") state.end_seen = 1;
+    if (is_terminator(line)) state.end_seen = 1;
     bool terminated = state.end_seen == 1;
     bool exhausted = end_of_file(file_channel);
     if (terminated || exhausted) break;

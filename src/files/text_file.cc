@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <memory>
 #include <new>
 #include <optional>
@@ -166,7 +170,50 @@ bool is_special(char byte) {
 }
 
 // The first byte from `next` on that the line rules look at, or `stop`. All of them lie below
-// 0x20, so sixteen bytes at a time are passed over while none of them does.
+// 0x20, so a whole vector of bytes at a time is passed over while none of them does: 32 where
+// the processor has AVX2, else 16.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) const char* find_special_32(const char* next, const char* stop) {
+  const __m256i highest_control = _mm256_set1_epi8(0x1F);
+  while (stop - next >= 32) {
+    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next));
+    // A lane below 0x20 is its own minimum with 0x1F.
+    auto below_blank = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highest_control), bytes)));
+    for (; below_blank != 0; below_blank &= below_blank - 1) {
+      const char* candidate = next + __builtin_ctz(below_blank);
+      if (is_special(*candidate)) return candidate;
+    }
+    next += 32;
+  }
+  while (next < stop && !is_special(*next))
+    ++next;
+  return next;
+}
+
+const char* find_special_16(const char* next, const char* stop) {
+  const __m128i highest_control = _mm_set1_epi8(0x1F);
+  while (stop - next >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+    auto below_blank = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_control), bytes)));
+    for (; below_blank != 0; below_blank &= below_blank - 1) {
+      const char* candidate = next + __builtin_ctz(below_blank);
+      if (is_special(*candidate)) return candidate;
+    }
+    next += 16;
+  }
+  while (next < stop && !is_special(*next))
+    ++next;
+  return next;
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+
+const char* find_special(const char* next, const char* stop) {
+  return has_avx2 ? find_special_32(next, stop) : find_special_16(next, stop);
+}
+#else
 const char* find_special(const char* next, const char* stop) {
   using Lanes = unsigned char __attribute__((vector_size(16)));
   while (stop - next >= 16) {
@@ -188,6 +235,7 @@ const char* find_special(const char* next, const char* stop) {
     ++next;
   return next;
 }
+#endif
 
 void add_to_line(const TextFile& file, Text& line, int byte, const Site& site) {
   if (line.size() >= max_line_length) {
@@ -438,6 +486,10 @@ Text read_line(int channel, const Site& site) {
 bool end_of_file(int channel, const Site& site) {
   TextFile& file = open_channel(channel, site);
   if (file.mode != FileMode::for_reading) raise_failure(failure::bad_file_mode, site);
+  // The usual answer, with a byte waiting in the buffer that is not the end mark.
+  if (file.more_data && file.index < file.fill_count && file.buffer[file.index] != end_mark) {
+    return false;
+  }
   if (take_byte(file, site) == no_byte) return true;
   give_back(file);
   return false;

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -249,11 +250,17 @@ void remove_stale_temporaries(const std::string& directory, const std::string& s
 // Gives the new file the owner (or at least the group), permission bits and access list of
 // the file it replaces, as far as the host lets this user.
 void copy_ownership(int descriptor, const std::string& model, const struct stat& status) {
-  if (retrying([&] { return ::fchown(descriptor, status.st_uid, status.st_gid); }) != 0) {
-    if (retrying([&] { return ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid); })) {
+  struct stat made {};
+  bool known = retrying([&] { return ::fstat(descriptor, &made); }) == 0;
+  if (!known || made.st_uid != status.st_uid || made.st_gid != status.st_gid) {
+    if (retrying([&] { return ::fchown(descriptor, status.st_uid, status.st_gid); }) != 0) {
+      if (retrying([&] { return ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid); })) {
+      }
     }
   }
-  retrying([&] { return ::fchmod(descriptor, status.st_mode & 0777); });
+  if (!known || (made.st_mode & 07777) != (status.st_mode & 0777)) {
+    retrying([&] { return ::fchmod(descriptor, status.st_mode & 0777); });
+  }
   char access_list[4096];
   ssize_t size = retrying([&] {
     return ::getxattr(model.c_str(), "system.posix_acl_access", access_list, sizeof access_list);
@@ -486,7 +493,12 @@ Result<Temporary> create_temporary_beside(const std::string& target) {
   struct stat model {};
   bool has_model = stat_retrying(target, model) == 0 && S_ISREG(model.st_mode);
   std::string directory = directory_of(target);
-  remove_stale_temporaries(directory, suffix);
+  // Once a run for each directory: the position and display files often share one.
+  static std::vector<std::string> swept;
+  if (std::find(swept.begin(), swept.end(), directory) == swept.end()) {
+    remove_stale_temporaries(directory, suffix);
+    swept.push_back(directory);
+  }
   Result<Temporary> made;
   for (int attempt = 0; attempt < 100; ++attempt) {
     static const pid_t process = ::getpid();
