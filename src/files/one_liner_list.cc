@@ -29,7 +29,7 @@ void count_entries(RunState& state) {
   FailureContext one_line(
       "", state.entry_text.find('\n') != Text::npos
               ? "its lines end in LF alone (LF line ends), so the list reads as one line; "
-                "convert them to CR LF: sed -i 's/\\r*$/\\r/' " +
+                "convert them to CR LF: tavok-list fix, or sed -i 's/\\r*$/\\r/' " +
                     list
               : "the list holds one line only; entries follow it, one a line, and End last");
   state.entry_count = 0;

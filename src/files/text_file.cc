@@ -477,6 +477,23 @@ std::string_view read_line_view(int channel, Text& spill, const Site& site) {
   return spill;
 }
 
+std::string read_remaining_bytes(int channel, const Site& site) {
+  TextFile& file = open_channel(channel, site);
+  if (file.mode != FileMode::for_reading) raise_failure(failure::bad_file_mode, site);
+  std::string bytes(file.buffer.data() + file.index, file.fill_count - file.index);
+  file.index = file.fill_count;
+  for (;;) {
+    std::size_t got =
+        value_or_raise(platform::read_bytes(file.handle, file.buffer.data(), file.buffer_size),
+                       FileActivity::reading, site, file.host_path);
+    if (got == 0) break;
+    bytes.append(file.buffer.data(), got);
+  }
+  file.more_data = false;
+  file.fill_count = file.index = 0;
+  return bytes;
+}
+
 Text read_line(int channel, const Site& site) {
   Text line;
   read_line(channel, line, site);

@@ -84,6 +84,10 @@ void read_line(int channel, Text& line, const Site& site = Site::current());
 /// (end_of_file leaves it as it is).
 std::string_view read_line_view(int channel, Text& spill, const Site& site = Site::current());
 
+/// Every byte of a file opened for reading from where it stands to its physical end, the end
+/// mark and what follows it included: the file as a checker sees it, not as lines.
+std::string read_remaining_bytes(int channel, const Site& site = Site::current());
+
 /// True when no further byte can be read from the file; consumes nothing.
 bool end_of_file(int channel, const Site& site = Site::current());
 

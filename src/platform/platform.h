@@ -200,6 +200,26 @@ Refusal replace_file(const std::string& source, const std::string& target);
 /// Removes a file.
 Refusal remove_file(const std::string& path);
 
+// ---- For the companion programs ----
+
+/// Makes the directory the process's current directory.
+Refusal change_directory(const std::string& path);
+
+/// Makes a directory (its parent must exist); an existing directory is no refusal.
+Refusal make_directory(const std::string& path);
+
+/// True when the user running the program may make files in the directory.
+bool directory_takes_new_files(const std::string& path);
+
+/// The words of the command line after the program's name, each in UTF-8.
+std::vector<std::string> command_words(int argc, char** argv);
+
+/// Text in the encoding of the process's locale (UTF-8) as CP437 bytes: each character as
+/// itself, or as its nearest CP437 spelling ("—" as "-"). `unstorable` receives the position
+/// (counted from 1, in characters) of the first one that has neither, or 0 when all could be
+/// stored. (In posix_text.cc and win32_text.cc, which only the companions link.)
+std::string to_cp437(std::string_view text, std::size_t& unstorable);
+
 }  // namespace platform
 
 #endif

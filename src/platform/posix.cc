@@ -603,4 +603,19 @@ Refusal remove_file(const std::string& path) {
   return refusal_unless(retrying([&] { return ::unlink(path.c_str()); }));
 }
 
+Refusal change_directory(const std::string& path) {
+  return refusal_unless(retrying([&] { return ::chdir(path.c_str()); }));
+}
+
+Refusal make_directory(const std::string& path) {
+  if (retrying([&] { return ::mkdir(path.c_str(), 0777); }) == 0 || errno == EEXIST) {
+    return Refusal::none;
+  }
+  return refusal_of_host_error(errno);
+}
+
+bool directory_takes_new_files(const std::string& path) {
+  return ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace platform

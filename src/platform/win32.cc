@@ -432,4 +432,21 @@ Refusal remove_file(const std::string& path) {
   return DeleteFileW(wide(path).c_str()) ? Refusal::none : last_refusal();
 }
 
+Refusal change_directory(const std::string& path) {
+  return SetCurrentDirectoryW(wide(path).c_str()) ? Refusal::none : last_refusal();
+}
+
+Refusal make_directory(const std::string& path) {
+  if (CreateDirectoryW(wide(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+    return Refusal::none;
+  }
+  return last_refusal();
+}
+
+bool directory_takes_new_files(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 }  // namespace platform

@@ -1,6 +1,8 @@
 // tavok-view: shows display files the way a board shows them to its callers.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,7 +17,7 @@ namespace {
 constexpr const char* usage =
     "usage: tavok-view [--html] FILE...\n"
     "Shows display files as a board shows them: on a UTF-8 terminal, or with --html as one\n"
-    "HTML page on standard output.\n";
+    "HTML page on standard output. A FILE of - is standard input.\n";
 
 }  // namespace
 
@@ -39,17 +41,21 @@ int main(int argc, char** argv) {
   }
   std::vector<Screen> screens;
   for (const std::string& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      std::cerr << "tavok-view: cannot read " << file << "\n";
-      return 1;
-    }
     std::ostringstream bytes;
-    bytes << in.rdbuf();
+    if (file == "-") {
+      bytes << std::cin.rdbuf();
+    } else {
+      std::ifstream in(file, std::ios::binary);
+      if (!in) {
+        std::cerr << "tavok-view: " << file << ": " << std::strerror(errno) << "\n";
+        return 1;
+      }
+      bytes << in.rdbuf();
+    }
     std::vector<Screen> shown = screens_of(bytes.str());
     screens.insert(screens.end(), shown.begin(), shown.end());
   }
-  std::string title = files.size() == 1 ? files.front() : "display files";
+  std::string title = files.size() == 1 && files.front() != "-" ? files.front() : "display files";
   std::cout << (html ? html_preview(screens, title) : terminal_preview(screens));
   return std::cout.good() ? 0 : 1;
 }

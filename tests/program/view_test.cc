@@ -60,9 +60,24 @@ TEST(View, HtmlIsOnePageWithTheVgaPalette) {
   EXPECT_EQ(shown.output.find("http"), std::string::npos);  // nothing fetched from outside
 }
 
-TEST(View, AMissingFileIsReported) {
+TEST(View, AMissingFileIsReportedWithTheHostsReason) {
   Board board;
   Finished shown = run_program(TAVOK_VIEW_BINARY, {board.at("absent.ans")}, board.path());
   EXPECT_EQ(shown.status, 1);
-  EXPECT_NE(shown.errors.find("cannot read"), std::string::npos);
+  EXPECT_EQ(shown.errors,
+            "tavok-view: " + board.at("absent.ans") + ": No such file or directory\n");
+}
+
+TEST(View, ADashReadsStandardInputAsListNextWritesIt) {
+  Board board;
+  board.write("tavok.txt", "|15One\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  Finished next = run_program(TAVOK_LIST_BINARY, {"next", "4"}, board.path());
+  ASSERT_EQ(next.status, 0);
+  board.write("next.ans", next.output);
+  Finished piped = run_program(TAVOK_VIEW_BINARY, {"-"}, board.path(), next.output);
+  Finished named = run_program(TAVOK_VIEW_BINARY, {"next.ans"}, board.path());
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.output, named.output);
+  EXPECT_NE(piped.output.find("One"), std::string::npos);
 }
