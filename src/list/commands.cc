@@ -321,7 +321,7 @@ int show_entries(const CommandLine&) {
     bool next = state.wrapped == 0 && static_cast<Single>(i + 1) == state.position;
     long width = visible_width(entry);
     std::string flag = width > box::text_width ? ", cut at " + std::to_string(box::text_width) : "";
-    char number[16];
+    char number[32];
     std::snprintf(number, sizeof number, "%c%4zu  ", next ? '>' : ' ', i + 1);
     say(number + shown_as_utf8(entry) + "  (" + std::to_string(width) + " columns" + flag + ")");
   }
