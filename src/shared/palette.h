@@ -1,17 +1,29 @@
 #ifndef TAVOK_SHARED_PALETTE_H
 #define TAVOK_SHARED_PALETTE_H
 
+#include <array>
 #include <string>
 
+/// The ANSI SGR colour (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white)
+/// of each of the 16-colour text palette's eight base colours (0 black, 1 blue, 2 green,
+/// 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey; 8 to 15 are their bright forms).
+inline constexpr std::array<int, 8> sgr_of_palette = {0, 4, 2, 6, 1, 5, 3, 7};
+
+/// The palette's base colour of an ANSI SGR colour: the same table read the other way.
+constexpr int palette_of_sgr(int sgr) {
+  for (int colour = 0; colour < 8; ++colour) {
+    if (sgr_of_palette[static_cast<std::size_t>(colour)] == sgr) return colour;
+  }
+  return 7;
+}
+
 /// The ANSI SGR sequence that sets a foreground and a background from the 16-colour text
-/// palette (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, and
-/// their bright forms 8 to 15).
+/// palette, bright colours as SGR 90 to 97 and 100 to 107.
 inline std::string sgr_of_colours(int foreground, int background) {
-  // The palette orders its colours blue, green, cyan, red...; SGR orders them red, green,
-  // yellow, blue...
-  constexpr int sgr_of_palette[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  int foreground_sgr = (foreground >= 8 ? 90 : 30) + sgr_of_palette[foreground & 7];
-  int background_sgr = (background >= 8 ? 100 : 40) + sgr_of_palette[background & 7];
+  int foreground_sgr =
+      (foreground >= 8 ? 90 : 30) + sgr_of_palette[static_cast<std::size_t>(foreground & 7)];
+  int background_sgr =
+      (background >= 8 ? 100 : 40) + sgr_of_palette[static_cast<std::size_t>(background & 7)];
   return "\x1b[" + std::to_string(foreground_sgr) + ";" + std::to_string(background_sgr) + "m";
 }
 

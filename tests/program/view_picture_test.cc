@@ -1,0 +1,122 @@
+// The ANSI form of a display file, drawn by the ansilove renderer, and tavok-view's own
+// picture: each character cell shows the colours that the pipe codes chose.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "support/board.h"
+#include "support/process.h"
+
+namespace {
+
+constexpr int cell_width = 8;
+constexpr int cell_height = 16;
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::string rgb;  ///< Three bytes a pixel, row by row.
+};
+
+// The picture of a PNG file, through ImageMagick's convert; nothing where it is missing.
+std::optional<Picture> picture_of(const Board& board, const std::string& png) {
+  Finished converted = run_program("/usr/bin/convert",
+                                   {png, "-depth", "8", "ppm:" + board.at("p.ppm")}, board.path());
+  std::optional<std::string> bytes = board.read("p.ppm");
+  if (converted.status != 0 || !bytes) return std::nullopt;
+  std::istringstream in(*bytes);
+  std::string magic;
+  int maximum = 0;
+  Picture picture;
+  in >> magic >> picture.width >> picture.height >> maximum;
+  in.get();
+  picture.rgb.assign(std::istreambuf_iterator<char>(in), {});
+  if (magic != "P6" ||
+      picture.rgb.size() != static_cast<std::size_t>(picture.width) * picture.height * 3) {
+    return std::nullopt;
+  }
+  return picture;
+}
+
+// The colours of a character cell as "#RRGGBB on #RRGGBB": its most common colour is the
+// background, the next the foreground (the background alone for a blank).
+std::string colours_of(const Picture& picture, int row, int column) {
+  std::map<std::string, int> counts;
+  for (int y = row * cell_height; y < (row + 1) * cell_height; ++y) {
+    for (int x = column * cell_width; x < (column + 1) * cell_width; ++x) {
+      std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 3;
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "#%02X%02X%02X",
+                    static_cast<unsigned char>(picture.rgb[at]),
+                    static_cast<unsigned char>(picture.rgb[at + 1]),
+                    static_cast<unsigned char>(picture.rgb[at + 2]));
+      ++counts[colour];
+    }
+  }
+  std::string background, foreground;
+  int most = -1, next = -1;
+  for (const auto& [colour, count] : counts) {
+    if (count > most) {
+      foreground = background, next = most;
+      background = colour, most = count;
+    } else if (count > next) {
+      foreground = colour, next = count;
+    }
+  }
+  return (foreground.empty() ? background : foreground) + " on " + background;
+}
+
+// The example board's first display file: frame colour 8, the entry in white and light cyan.
+std::string example_display(const Board& board) {
+  board.write("tavok.txt", "|15Welcome to the |11Midnight Relay|15 - online since 1994\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  EXPECT_EQ(run_tavok({"8 show.ans"}, board.path()).status, 0);
+  return board.at("show.ans");
+}
+
+void expect_the_colours_of_the_box(const Picture& picture) {
+  EXPECT_EQ(picture.width, 80 * cell_width);
+  EXPECT_EQ(colours_of(picture, 1, 1), "#555555 on #000000");   // the frame's corner, |08
+  EXPECT_EQ(colours_of(picture, 2, 1), "#555555 on #000000");   // its left edge
+  EXPECT_EQ(colours_of(picture, 2, 4), "#FFFFFF on #000000");   // "W" of Welcome, |15
+  EXPECT_EQ(colours_of(picture, 2, 19), "#55FFFF on #000000");  // "M" of Midnight, |11
+  EXPECT_EQ(colours_of(picture, 2, 78), "#555555 on #000000");  // the right edge, |08 again
+  EXPECT_EQ(colours_of(picture, 3, 40), "#555555 on #000000");  // the bottom border
+}
+
+}  // namespace
+
+TEST(ViewPicture, TheAnsiFormDrawnByAnsiloveShowsThePipeColours) {
+  if (::access("/usr/bin/ansilove", X_OK) != 0 || ::access("/usr/bin/convert", X_OK) != 0) {
+    GTEST_SKIP() << "needs ansilove and ImageMagick's convert (Debian ansilove, imagemagick)";
+  }
+  Board board;
+  Finished ansi = run_program(TAVOK_VIEW_BINARY, {"--ansi", example_display(board)}, board.path());
+  ASSERT_EQ(ansi.status, 0) << ansi.errors;
+  board.write("show-ansi.ans", ansi.output);
+  Finished drawn = run_program(
+      "/usr/bin/ansilove", {"-o", board.at("drawn.png"), board.at("show-ansi.ans")}, board.path());
+  ASSERT_EQ(drawn.status, 0) << drawn.output << drawn.errors;
+  std::optional<Picture> picture = picture_of(board, board.at("drawn.png"));
+  ASSERT_TRUE(picture.has_value());
+  expect_the_colours_of_the_box(*picture);
+}
+
+TEST(ViewPicture, PngDrawsTheSameCells) {
+  if (!TAVOK_VIEW_DRAWS_PICTURES) GTEST_SKIP() << "tavok-view was built without libansilove";
+  if (::access("/usr/bin/convert", X_OK) != 0) GTEST_SKIP() << "needs ImageMagick's convert";
+  Board board;
+  Finished drawn = run_program(
+      TAVOK_VIEW_BINARY,
+      {"--png", board.at("own.png"), "--sauce", "One-liner", example_display(board)}, board.path());
+  ASSERT_EQ(drawn.status, 0) << drawn.errors;
+  std::optional<Picture> picture = picture_of(board, board.at("own.png"));
+  ASSERT_TRUE(picture.has_value());
+  expect_the_colours_of_the_box(*picture);
+  EXPECT_EQ(picture->height, 4 * cell_height);  // the SAUCE record draws nothing
+}
