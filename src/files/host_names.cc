@@ -22,12 +22,13 @@ Text lower_case(const Text& text) {
 std::optional<platform::Entry> find_entry(const std::string& directory, const Text& component,
                                           const Site& site) {
   Text lowered = lower_case(component);
-  platform::Entry lower = value_or_raise(platform::look_up(directory, lowered),
-                                         FileActivity::looking_up, site, directory);
+  platform::Entry lower =
+      value_or_raise(platform::look_up(directory, platform::host_form_of(lowered)),
+                     FileActivity::looking_up, site, directory);
   platform::Entry exact = lower;
   if (lowered != component) {
-    exact = value_or_raise(platform::look_up(directory, component), FileActivity::looking_up, site,
-                           directory);
+    exact = value_or_raise(platform::look_up(directory, platform::host_form_of(component)),
+                           FileActivity::looking_up, site, directory);
   }
   if (lower.spelling.empty() != exact.spelling.empty() || lower.spelling == exact.spelling) {
     if (!exact.spelling.empty()) return exact;
@@ -47,7 +48,9 @@ std::optional<platform::Entry> find_entry(const std::string& directory, const Te
 }  // namespace
 
 bool host_entry_matches(const std::string& entry, const Text& component) {
-  std::optional<Text> shortened = short_component(upper_case(entry));
+  Text dos = platform::dos_form_of(entry);
+  if (dos.empty()) return false;  // a name no DOS program could spell
+  std::optional<Text> shortened = short_component(upper_case(dos));
   return shortened && *shortened == component;
 }
 
@@ -58,8 +61,9 @@ std::optional<std::string> best_match(const std::vector<std::string>& entries,
   Text lowered = lower_case(component);
   for (const std::string& entry : entries) {
     if (!host_entry_matches(entry, component)) continue;
-    if (entry == component) return entry;
-    if (entry == lowered) lower = &entry;
+    Text dos = platform::dos_form_of(entry);
+    if (dos == component) return entry;
+    if (dos == lowered) lower = &entry;
     if (first == nullptr || entry < *first) first = &entry;
   }
   if (lower != nullptr) return *lower;
@@ -83,11 +87,11 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
     std::string directory = platform::host_path(drive, path);
     std::optional<platform::Entry> entry = find_entry(directory, component.text, site);
     if (!entry) {
-      path.push_back(lower_case(component.text));
+      path.push_back(platform::host_form_of(lower_case(component.text)));
       if (is_file) return {platform::host_path(drive, path), false, false};
       std::string missing = platform::host_path(drive, path);
       for (std::size_t rest = i + 1; rest + 1 < last; ++rest)
-        path.push_back(lower_case(name.components[rest].text));
+        path.push_back(platform::host_form_of(lower_case(name.components[rest].text)));
       raise_failure(
           failure::path_not_found, site, missing,
           "no such directory; make it first: mkdir -p " + platform::host_path(drive, path));

@@ -117,6 +117,27 @@ Result<std::vector<std::string>> current_directory(char drive);
 /// The host path of the given components under a drive's root.
 std::string host_path(char drive, const std::vector<std::string>& components);
 
+/// The byte that names the drive of a network share (\\server\share) when the working
+/// directory lies on one.
+inline constexpr char network_drive = '@';
+
+/// A host directory path split into its drive's root and the components below it.
+struct HostDirectory {
+  std::string root;                     ///< "C:", "\\\\server\\share", or empty for "/".
+  std::vector<std::string> components;  ///< The directories below the root.
+};
+
+/// Splits a host directory path ("/bbs/misc", "C:\\bbs", "\\\\server\\share\\bbs", with or
+/// without the "\\\\?\\" prefix of a long path).
+HostDirectory split_host_directory(const std::string& path);
+
+/// A host name as a DOS program sees it: its bytes in the DOS code page, or empty when one of
+/// its characters has no form there (such a name matches no DOS name).
+std::string dos_form_of(const std::string& host_name);
+
+/// The host's spelling of a name made of DOS bytes.
+std::string host_form_of(const std::string& dos_name);
+
 /// How the host's own error number (errno, or a system error code) is sorted.
 Refusal refusal_of_host_error(int error);
 

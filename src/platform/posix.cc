@@ -382,16 +382,25 @@ Result<std::vector<std::string>> current_directory(char) {
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(buffer.find('\0'));
-  Result<std::vector<std::string>> components;
+  return {split_host_directory(buffer).components, Refusal::none};
+}
+
+HostDirectory split_host_directory(const std::string& path) {
+  HostDirectory split;
   std::size_t start = 0;
-  while (start < buffer.size()) {
-    std::size_t end = buffer.find('/', start);
-    if (end == std::string::npos) end = buffer.size();
-    if (end > start) components.value.push_back(buffer.substr(start, end - start));
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) split.components.push_back(path.substr(start, end - start));
     start = end + 1;
   }
-  return components;
+  return split;
 }
+
+// Names are bytes on this host, as they are to a DOS program.
+std::string dos_form_of(const std::string& host_name) { return host_name; }
+
+std::string host_form_of(const std::string& dos_name) { return dos_name; }
 
 std::string host_path(char, const std::vector<std::string>& components) {
   if (components.empty()) return "/";

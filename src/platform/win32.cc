@@ -3,6 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +11,14 @@
 
 namespace platform {
 namespace {
+
+// Files are opened in every sharing mode, deleting included, so that overlapping runs can each
+// put a new file in an old one's place.
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// How often, and how far apart, a request that meets another run's replacement is made again.
+constexpr int settling_attempts = 40;
+constexpr DWORD settling_pause_milliseconds = 5;
 
 bool input_console = false;
 bool output_console = false;
@@ -25,24 +34,60 @@ bool is_console(HANDLE handle) {
          GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
 }
 
-// Names are bytes of the OEM code page, as a DOS program sees them; the host's are UTF-16.
-std::wstring wide(const std::string& bytes) {
+// The host's names are UTF-16. Inside the program a host name or path is kept in UTF-8, which
+// holds every one of them; only a DOS name (the command line's, a component matched by the
+// 8.3 rule) is in the OEM code page, as a DOS program sees it.
+std::wstring from_code_page(UINT code_page, std::string_view bytes) {
   if (bytes.empty()) return std::wstring();
   int size =
-      MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring text(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+      MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                      size);
   return text;
 }
 
-std::string narrow(const std::wstring& text) {
+// The text in a code page; `lost` says whether a character had no form of its own there (no
+// look-alike is put in its place: it becomes `missing`).
+std::string to_code_page(UINT code_page, std::wstring_view text, bool* lost = nullptr,
+                         const char* missing = nullptr) {
   if (text.empty()) return std::string();
-  int size = WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                      nullptr, nullptr);
+  BOOL used_default = FALSE;
+  DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL* report = code_page == CP_UTF8 ? nullptr : &used_default;
+  int size = WideCharToMultiByte(code_page, flags, text.data(), static_cast<int>(text.size()),
+                                 nullptr, 0, code_page == CP_UTF8 ? nullptr : missing, report);
+  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  WideCharToMultiByte(code_page, flags, text.data(), static_cast<int>(text.size()), bytes.data(),
+                      size, code_page == CP_UTF8 ? nullptr : missing, report);
+  if (lost != nullptr) *lost = used_default != FALSE;
   return bytes;
+}
+
+// A host path for the host's calls: UTF-16, with the prefix that lifts the 260-character
+// limit where the path is longer.
+std::wstring wide(const std::string& host) {
+  std::wstring path = from_code_page(CP_UTF8, host);
+  if (path.size() < MAX_PATH || path.rfind(L"\\\\?\\", 0) == 0) return path;
+  if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+  if (path.size() >= 3 && path[1] == L':') return L"\\\\?\\" + path;
+  return path;
+}
+
+std::string narrow(std::wstring_view text) { return to_code_page(CP_UTF8, text); }
+
+// The working directory as the host has it, however long.
+std::wstring working_directory() {
+  std::wstring directory(MAX_PATH + 1, L'\0');
+  for (;;) {
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+    if (length == 0) return std::wstring();
+    if (length < directory.size()) {
+      directory.resize(length);
+      return directory;
+    }
+    directory.resize(length + 1);  // the length it needs, its end included
+  }
 }
 
 Refusal last_refusal() { return refusal_of_host_error(static_cast<int>(GetLastError())); }
@@ -81,7 +126,11 @@ Refusal refusal_of_host_error(int error) {
     case ERROR_ACCESS_DENIED: return Refusal::access_denied;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED: return Refusal::sharing_conflict;
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+    case ERROR_USER_MAPPED_FILE:
+    case ERROR_DELETE_PENDING: return Refusal::sharing_conflict;
     case ERROR_WRITE_PROTECT: return Refusal::read_only_media;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return Refusal::no_space;
@@ -117,10 +166,15 @@ std::string command_tail(int, char**) {
     while (next < line.size() && line[next] != L' ' && line[next] != L'\t')
       ++next;
   }
-  return narrow(line.substr(next));
+  // A character with no form in the OEM code page becomes a byte that no name may hold, so
+  // that a name holding it fails as a bad file name instead of reaching a look-alike.
+  return to_code_page(CP_OEMCP, std::wstring_view(line).substr(next), nullptr, "\x01");
 }
 
 void begin_run() {
+  // A drive that is not ready fails the open (71) instead of holding an unattended run at a
+  // dialog box.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   input_console = is_console(GetStdHandle(STD_INPUT_HANDLE));
   output_console = is_console(GetStdHandle(STD_OUTPUT_HANDLE));
   SetConsoleCtrlHandler(ignore_break, TRUE);
@@ -176,7 +230,20 @@ void wait_for_key(int pause_milliseconds) {
     INPUT_RECORD record;
     DWORD count = 0;
     if (!ReadConsoleInputW(input, &record, 1, &count)) break;
-    if (count == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+    if (count != 1 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    // Shift, Ctrl, Alt and the lock keys pressed alone are no key to a DOS program.
+    switch (record.Event.KeyEvent.wVirtualKeyCode) {
+      case VK_SHIFT:
+      case VK_CONTROL:
+      case VK_MENU:
+      case VK_CAPITAL:
+      case VK_NUMLOCK:
+      case VK_SCROLL:
+      case VK_LWIN:
+      case VK_RWIN: continue;
+      default: break;
+    }
+    break;
   }
   if (have_mode) SetConsoleMode(input, mode);
 }
@@ -192,42 +259,85 @@ void hold_ending_signals() {}
 void release_ending_signals() {}
 
 char current_drive() {
-  wchar_t directory[MAX_PATH + 1];
-  DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, directory);
-  if (length >= 2 && directory[1] == L':') {
+  std::wstring directory = working_directory();
+  if (directory.size() >= 2 && directory[1] == L':') {
     wchar_t letter = directory[0];
     return static_cast<char>(letter >= L'a' && letter <= L'z' ? letter - L'a' + L'A' : letter);
   }
-  return '?';  // a network path: no drive of its own
+  // A network share (\\server\share\...) is a drive of its own, named by this byte.
+  return split_host_directory(narrow(directory)).root.empty() ? '?' : network_drive;
 }
 
 bool drive_exists(char drive) {
+  if (drive == network_drive) return current_drive() == network_drive;
   if (drive < 'A' || drive > 'Z') return false;
   return (GetLogicalDrives() >> (drive - 'A')) & 1;
 }
 
-Result<std::vector<std::string>> current_directory(char drive) {
-  // "D:" alone names the current directory of drive D.
-  wchar_t relative[3] = {static_cast<wchar_t>(drive), L':', L'\0'};
-  wchar_t full[4096];
-  DWORD length = GetFullPathNameW(relative, 4096, full, nullptr);
-  if (length == 0 || length >= 4096) {
-    return {{}, length == 0 ? last_refusal() : Refusal::name_too_long};
+std::string dos_form_of(const std::string& host_name) {
+  bool lost = false;
+  std::string dos = to_code_page(CP_OEMCP, from_code_page(CP_UTF8, host_name), &lost, "?");
+  return lost ? std::string() : dos;
+}
+
+std::string host_form_of(const std::string& dos_name) {
+  return narrow(from_code_page(CP_OEMCP, dos_name));
+}
+
+HostDirectory split_host_directory(const std::string& path) {
+  HostDirectory split;
+  std::string rest = path;
+  if (rest.rfind("\\\\?\\UNC\\", 0) == 0) rest = "\\\\" + rest.substr(8);
+  if (rest.rfind("\\\\?\\", 0) == 0) rest = rest.substr(4);
+  std::size_t start = 0;
+  if (rest.rfind("\\\\", 0) == 0) {
+    // \\server\share is the root of a network drive.
+    std::size_t server_end = rest.find('\\', 2);
+    if (server_end == std::string::npos) return split;
+    std::size_t share_end = rest.find('\\', server_end + 1);
+    if (share_end == std::string::npos) share_end = rest.size();
+    split.root = rest.substr(0, share_end);
+    start = share_end + 1;
+  } else if (rest.size() >= 2 && rest[1] == ':') {
+    split.root = rest.substr(0, 2);
+    start = 3;
   }
-  std::string path = narrow(std::wstring(full, length));
-  Result<std::vector<std::string>> components;
-  std::size_t start = 3;  // after "D:\"
-  while (start < path.size()) {
-    std::size_t end = path.find('\\', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) components.value.push_back(path.substr(start, end - start));
+  while (start < rest.size()) {
+    std::size_t end = rest.find('\\', start);
+    if (end == std::string::npos) end = rest.size();
+    if (end > start) split.components.push_back(rest.substr(start, end - start));
     start = end + 1;
   }
-  return components;
+  return split;
+}
+
+Result<std::vector<std::string>> current_directory(char drive) {
+  std::wstring full;
+  if (drive == network_drive) {
+    full = working_directory();
+  } else {
+    // "D:" alone names the current directory of drive D.
+    wchar_t relative[3] = {static_cast<wchar_t>(drive), L':', L'\0'};
+    full.resize(MAX_PATH + 1);
+    for (;;) {
+      DWORD length =
+          GetFullPathNameW(relative, static_cast<DWORD>(full.size()), full.data(), nullptr);
+      if (length == 0) return {{}, last_refusal()};
+      if (length < full.size()) {
+        full.resize(length);
+        break;
+      }
+      full.resize(length + 1);
+    }
+  }
+  if (full.empty()) return {{}, last_refusal()};
+  return {split_host_directory(narrow(full)).components, Refusal::none};
 }
 
 std::string host_path(char drive, const std::vector<std::string>& components) {
-  std::string path = std::string(1, drive) + ":\\";
+  std::string path = drive == network_drive
+                         ? split_host_directory(narrow(working_directory())).root + "\\"
+                         : std::string(1, drive) + ":\\";
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (i > 0) path += '\\';
     path += components[i];
@@ -251,11 +361,15 @@ Result<Entry> look_up(const std::string& directory, const std::string& name) {
   std::string path = directory + (directory.back() == '\\' ? "" : "\\") + name;
   if (is_reserved_device(path)) return {Entry{name, EntryKind::other, false}, Refusal::none};
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(wide(path).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) {
+  HANDLE search = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt <= settling_attempts; ++attempt) {
+    search = FindFirstFileW(wide(path).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) break;
     Refusal why = last_refusal();
-    if (why == Refusal::not_found || why == Refusal::path_not_found) why = Refusal::none;
-    return {{}, why};
+    if (why == Refusal::not_found || why == Refusal::path_not_found) return {};
+    // Anything else while another run replaces the entry passes in a moment.
+    if (attempt == settling_attempts) return {{}, why};
+    Sleep(settling_pause_milliseconds);
   }
   FindClose(search);
   // The host resolves its own links when a file is opened.
@@ -307,28 +421,100 @@ Result<OpenFile> described(HANDLE handle) {
 
 }  // namespace
 
+namespace {
+
+// Opens a file that was just found. While another run puts a new file in its place, this host
+// can show the name missing, or the old file as pending deletion (access denied, though the
+// file is no read-only one), for a moment: the open is made again for up to 200 ms, and a
+// conflict that lasts longer is reported as one (70), not as a missing or forbidden file.
+Result<OpenFile> open_found(const std::string& path, DWORD access) {
+  std::wstring name = wide(path);
+  for (int attempt = 0;; ++attempt) {
+    HANDLE handle = CreateFileW(name.c_str(), access, share_all, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return described(handle);
+    DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    bool read_only = attributes != INVALID_FILE_ATTRIBUTES &&
+                     (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+    bool passing = error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION ||
+                   error == ERROR_DELETE_PENDING || (error == ERROR_ACCESS_DENIED && !read_only);
+    if (!passing) return {{}, refusal_of_host_error(static_cast<int>(error))};
+    // Found a moment ago and still refused: another run holds the name.
+    if (attempt == settling_attempts) return {{}, Refusal::sharing_conflict};
+    Sleep(settling_pause_milliseconds);
+  }
+}
+
+}  // namespace
+
 Result<OpenFile> open_for_reading(const std::string& path) {
-  // Another run may put a new position file in place while this one reads the old one.
-  return described(CreateFileW(wide(path).c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return open_found(path, GENERIC_READ);
 }
 
 Result<OpenFile> open_for_writing(const std::string& path) {
-  return described(CreateFileW(wide(path).c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  return open_found(path, GENERIC_WRITE);
 }
+
+namespace {
+
+// The new files of a replacement are ".tavok-PID-SERIAL@HOST.tmp"; the old file waits as
+// ".tavok-PID-SERIAL-old@HOST.tmp" while the host puts the new one in its place.
+constexpr std::string_view temporary_prefix = ".tavok-";
+
+std::string temporary_suffix() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  std::string host = GetComputerNameW(name, &size) ? narrow(std::wstring_view(name, size)) : "";
+  return "@" + (host.empty() ? std::string("localhost") : host) + ".tmp";
+}
+
+std::string backup_of(const std::string& temporary) {
+  std::size_t at = temporary.rfind('@');
+  return temporary.substr(0, at) + "-old" + temporary.substr(at);
+}
+
+// Removes the new files that killed runs on this host left in a directory: over a minute old,
+// and their process gone.
+void remove_stale_temporaries(const std::string& directory, const std::string& suffix) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide(directory + ".tavok-*" + suffix).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_file;
+  GetSystemTimeAsFileTime(&now_file);
+  ULARGE_INTEGER now{{now_file.dwLowDateTime, now_file.dwHighDateTime}};
+  do {
+    ULARGE_INTEGER written{
+        {found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime}};
+    bool old = now.QuadPart > written.QuadPart &&
+               now.QuadPart - written.QuadPart > 60ULL * 10000000ULL;  // 100 ns units
+    std::string name = narrow(found.cFileName);
+    unsigned long pid = std::strtoul(name.c_str() + temporary_prefix.size(), nullptr, 10);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    bool gone = process == nullptr;
+    if (process != nullptr) CloseHandle(process);
+    if (old && gone) DeleteFileW(wide(directory + name).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+}  // namespace
 
 Result<Temporary> create_temporary_beside(const std::string& target) {
   static unsigned serial = 0;
+  static const std::string suffix = temporary_suffix();
   std::string directory = target.substr(0, target.find_last_of('\\') + 1);
+  static std::vector<std::string> swept;
+  if (std::find(swept.begin(), swept.end(), directory) == swept.end()) {
+    remove_stale_temporaries(directory, suffix);
+    swept.push_back(directory);
+  }
   Result<Temporary> made;
   std::string& path = made.value.path;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = directory + ".tavok-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(++serial) + "-" + std::to_string(GetTickCount() % 100000) + ".tmp";
-    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    path = directory + std::string(temporary_prefix) + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++serial) + suffix;
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
     Result<Handle> handle = opened(file);
@@ -341,8 +527,8 @@ Result<Temporary> create_temporary_beside(const std::string& target) {
 }
 
 Refusal create_empty(const std::string& path) {
-  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_FILE_EXISTS ? Refusal::none : last_refusal();
   }
@@ -370,6 +556,18 @@ Result<std::size_t> read_bytes(Handle handle, char* buffer, std::size_t size) {
 }
 
 Result<std::size_t> write_bytes(Handle handle, const char* bytes, std::size_t size) {
+  DWORD mode = 0;
+  if (GetConsoleMode(as_native(handle), &mode)) {
+    // A console shows the bytes in its own code page: they go to it as the CP437 characters
+    // they are, the line drawing included, whatever that page is.
+    std::wstring text = from_code_page(437, std::string_view(bytes, size));
+    DWORD written = 0;
+    if (!WriteConsoleW(as_native(handle), text.data(), static_cast<DWORD>(text.size()), &written,
+                       nullptr)) {
+      return {0, last_refusal()};
+    }
+    return {written == text.size() ? size : 0, Refusal::none};
+  }
   Result<std::size_t> moved;
   while (moved.value < size) {
     DWORD count = 0;
@@ -413,19 +611,88 @@ Refusal close_handle(Handle handle) {
   return CloseHandle(as_native(handle)) ? Refusal::none : last_refusal();
 }
 
+namespace {
+
+// True when a refusal of a file that another run is replacing at this moment may pass.
+bool may_pass(DWORD error, const std::wstring& target) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_DELETE_PENDING ||
+      error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_FILE_NOT_FOUND) {
+    return true;
+  }
+  if (error != ERROR_ACCESS_DENIED) return false;
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// Moves a file over another, made again while another run's replacement passes; the host's
+// error, or 0.
+DWORD move_over(const std::wstring& source, const std::wstring& target) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return ERROR_SUCCESS;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || !may_pass(error, target)) return error;
+    if (attempt == settling_attempts) return ERROR_SHARING_VIOLATION;
+    Sleep(settling_pause_milliseconds);
+  }
+}
+
+}  // namespace
+
 Refusal replace_file(const std::string& source, const std::string& target) {
-  // The host's one-step replacement keeps the old file's attributes and security; a target
-  // that is not there yet is given the new file's name instead.
-  if (ReplaceFileW(wide(target).c_str(), wide(source).c_str(), nullptr,
-                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    return Refusal::none;
+  // The host's one-step replacement keeps the old file's attributes and access list. Its last
+  // step can fail once the old file has left its name (1176, 1177); then the new file is moved
+  // into the name, or else the old one back, so that the name leads to a whole file whatever
+  // fails, and the new file is never the only copy when the caller removes it. A refusal that
+  // another run's replacement of the same file causes is waited out for up to 200 ms, and is
+  // reported as a sharing conflict if it lasts.
+  const std::wstring new_file = wide(source);
+  const std::wstring old_name = wide(target);
+  const std::wstring backup = wide(backup_of(source));
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0;; ++attempt) {
+    if (ReplaceFileW(old_name.c_str(), new_file.c_str(), backup.c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      DeleteFileW(backup.c_str());
+      return Refusal::none;
+    }
+    error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+        error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 || !may_pass(error, old_name)) {
+      break;
+    }
+    if (attempt == settling_attempts) {
+      error = ERROR_SHARING_VIOLATION;
+      break;
+    }
+    Sleep(settling_pause_milliseconds);
   }
-  if (GetLastError() != ERROR_FILE_NOT_FOUND) return last_refusal();
-  if (MoveFileExW(wide(source).c_str(), wide(target).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return Refusal::none;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:              // no old file: the new one takes the name
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:  // 1176: both files kept their names
+      error = move_over(new_file, old_name);
+      if (error == ERROR_SUCCESS) return Refusal::none;
+      break;
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:  // 1177: the old file is under the backup name
+      error = move_over(new_file, old_name);
+      if (error == ERROR_SUCCESS) {
+        DeleteFileW(backup.c_str());
+        return Refusal::none;
+      }
+      move_over(backup, old_name);
+      break;
+    default: break;  // nothing was moved
   }
-  return last_refusal();
+  if (GetFileAttributesW(old_name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      !CopyFileW(new_file.c_str(), old_name.c_str(), FALSE)) {
+    // The name leads nowhere and the new file cannot be copied into it: the old file stays
+    // under the backup name, where a person finds it.
+    return refusal_of_host_error(static_cast<int>(error));
+  }
+  DeleteFileW(backup.c_str());
+  return refusal_of_host_error(static_cast<int>(error));
 }
 
 Refusal remove_file(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 
 #include "support/board.h"
@@ -17,7 +18,7 @@ const std::string credit = "       |15Dravik Software: " TAVOK_MAKER_ADDRESS;
 // Runs tavok with a display file in the board and checks a clean end.
 void run_once(const Board& board, const std::string& arguments = "8 show.ans") {
   Finished finished = run_tavok({arguments}, board.path());
-  ASSERT_EQ(finished.status, 0) << finished.output;
+  ASSERT_EQ(finished.status, 0) << finished.output << finished.errors;
   ASSERT_EQ(finished.output, "");
   ASSERT_EQ(finished.errors, "");
 }
@@ -121,4 +122,44 @@ TEST(Rotation, DriveLettersAndBackslashesNameTheSameFiles) {
   // A relative name with backslashes, from the board's directory.
   run_once(board, "3 bbs\\misc\\SHOW.ANS");
   EXPECT_EQ(board.read("bbs/misc/show.ans"), expected_display(padded(credit, 3), "03"));
+}
+
+TEST(Rotation, TwoPositionFilesThatDifferInCaseLoseNothing) {
+  // One directory of a case-blind host view (wine's, a share's) can hold both spellings; such
+  // a host may take them for one file, which then keeps the position.
+  Board board;
+  board.write("tavok.txt", "A\r\nB\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  board.write("TAVOK.PLA", " 1 \r\n");
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    Finished finished = run_tavok({"8 show.ans"}, board.path());
+    EXPECT_TRUE(finished.status == 0 || finished.status == 70) << finished.output;
+    int kept = 0;
+    for (const char* name : {"tavok.pla", "TAVOK.PLA"}) {
+      std::optional<std::string> position = board.read(name);
+      if (!position) continue;
+      ++kept;
+      EXPECT_TRUE(*position == " 1 \r\n" || *position == " 2 \r\n" || *position == " 3 \r\n")
+          << name << ": " << testing::PrintToString(*position);
+    }
+    EXPECT_GE(kept, 1) << "the position was lost";
+    std::vector<std::string> names = board.names();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& name) { return name.rfind(".tavok-", 0) == 0; }),
+              0);
+  }
+}
+
+TEST(Rotation, ABoardInAFolderNamedInAnyLanguageRuns) {
+  // Cyrillic and Polish letters: a DOS code page has no form for them, the host has.
+  Board board;
+  std::string folder = "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87";
+  board.make_directory(folder);
+  board.write(folder + "/tavok.txt", "A\r\nEnd\r\n");
+  board.write(folder + "/tavok.pla", " 1 \r\n");
+  Finished finished = run_tavok({"8 show.ans"}, board.at(folder));
+  EXPECT_EQ(finished.status, 0) << finished.output << finished.errors;
+  EXPECT_EQ(board.read(folder + "/show.ans"), expected_display(padded("A")));
+  EXPECT_EQ(board.read(folder + "/tavok.pla"), " 2 \r\n");
 }
