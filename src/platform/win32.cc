@@ -357,6 +357,20 @@ Result<EntryKind> entry_kind(const std::string& path) {
           Refusal::none};
 }
 
+namespace {
+
+// True when a directory holds the backup name of a file that a run is replacing right now.
+bool replacement_under_way(const std::string& directory) {
+  std::string pattern = directory + (directory.back() == '\\' ? "" : "\\") + ".tavok-*-old@*.tmp";
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+}  // namespace
+
 Result<Entry> look_up(const std::string& directory, const std::string& name) {
   std::string path = directory + (directory.back() == '\\' ? "" : "\\") + name;
   if (is_reserved_device(path)) return {Entry{name, EntryKind::other, false}, Refusal::none};
@@ -366,9 +380,17 @@ Result<Entry> look_up(const std::string& directory, const std::string& name) {
     search = FindFirstFileW(wide(path).c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) break;
     Refusal why = last_refusal();
-    if (why == Refusal::not_found || why == Refusal::path_not_found) return {};
+    // While another run replaces a file, the host shows its name missing for a moment, with
+    // the old file under a backup name beside it: the lookup waits for the new one.
+    if ((why == Refusal::not_found || why == Refusal::path_not_found) &&
+        !replacement_under_way(directory)) {
+      return {};
+    }
     // Anything else while another run replaces the entry passes in a moment.
-    if (attempt == settling_attempts) return {{}, why};
+    if (attempt == settling_attempts) {
+      return why == Refusal::not_found || why == Refusal::path_not_found ? Result<Entry>{}
+                                                                         : Result<Entry>{{}, why};
+    }
     Sleep(settling_pause_milliseconds);
   }
   FindClose(search);
