@@ -184,11 +184,14 @@ bool input_is_console() { return input_console; }
 
 bool output_is_console() { return output_console; }
 
-void write_output(std::string_view bytes) {
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+
+// Writes bytes to a standard stream unchanged, as many as it takes; errors are ignored.
+void write_all(DWORD stream, std::string_view bytes) {
+  HANDLE handle = GetStdHandle(stream);
   while (!bytes.empty()) {
     DWORD written = 0;
-    if (!WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
         written == 0) {
       return;
     }
@@ -196,17 +199,11 @@ void write_output(std::string_view bytes) {
   }
 }
 
-void write_diagnostic(std::string_view line) {
-  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-  while (!line.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(errors, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
-        written == 0) {
-      return;
-    }
-    line.remove_prefix(written);
-  }
-}
+}  // namespace
+
+void write_output(std::string_view bytes) { write_all(STD_OUTPUT_HANDLE, bytes); }
+
+void write_diagnostic(std::string_view line) { write_all(STD_ERROR_HANDLE, line); }
 
 void set_console_colour(int foreground, int background) {
   // The console's text attributes are the text palette itself.
