@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -66,4 +67,49 @@ TEST(WindowsNames, AFolderNamedInAnyLanguageHoldsABoard) {
   close_file(file_channel);
   std::filesystem::current_path(before);
   EXPECT_TRUE(std::filesystem::exists(place / "show.ans"));
+}
+
+TEST(WindowsNames, AHostPathOverTwoHundredSixtyCharactersWorks) {
+  // Three directories of 100 characters each: their DOS forms are short, the host path long.
+  Board board;
+  std::filesystem::path place = std::filesystem::canonical(board.path());
+  std::string dos = place.string();
+  for (char letter : {'a', 'b', 'c'}) {
+    std::string name = std::string(1, letter) + std::string(99, 'x');
+    place /= name;
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + place.wstring()).c_str(), nullptr))
+        << GetLastError() << " " << place.string();
+    dos += "\\" + std::string(1, letter) + "XXXXXXX.XXX";
+  }
+  ASSERT_GT(place.wstring().size(), 300u);
+  open_file(file_channel, dos + "\\SHOW.ANS", FileMode::for_refreshing);
+  write_bytes(file_channel, "long");
+  close_file(file_channel);
+  std::wstring written = L"\\\\?\\" + (place / "show.ans").wstring();
+  EXPECT_NE(GetFileAttributesW(written.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(WindowsNames, NewFilesThatKilledRunsLeftAreSweptAway) {
+  Board board;
+  board.write("tavok.pla", " 1 \r\n");
+  wchar_t host[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  ASSERT_TRUE(GetComputerNameW(host, &size));
+  std::wstring suffix = L"@" + std::wstring(host, size) + L".tmp";
+  std::filesystem::path directory = std::filesystem::path(board.path());
+  std::filesystem::path killed = directory / (L".tavok-999999-1" + suffix);
+  std::filesystem::path fresh = directory / (L".tavok-999999-2" + suffix);
+  for (const std::filesystem::path& file : {killed, fresh})
+    std::ofstream(file, std::ios::binary) << " 9";
+  std::filesystem::last_write_time(
+      killed, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(directory);
+  open_file(file_channel, "TAVOK.PLA", FileMode::for_replacing);
+  write_bytes(file_channel, " 2 \r\n");
+  close_file(file_channel);
+  std::filesystem::current_path(before);
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+  EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
 }
