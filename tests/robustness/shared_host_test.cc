@@ -31,6 +31,32 @@ const Identity board_user{20001, 20010};
 const Identity other_member{20002, 20010};
 const Identity stranger{20003, 20030};
 
+// The built program where other users can run it: in place, or else a copy in a directory of
+// its own under /tmp (a directory on the build's path may shut them out).
+const std::string& program_for_others() {
+  static const std::string program = [] {
+    if (run_program_as(board_user, TAVOK_BINARY, {"--version"}, "/", 10).status == 0) {
+      return std::string(TAVOK_BINARY);
+    }
+    static const std::filesystem::path copy =
+        std::filesystem::path("/tmp") / ("tavok-for-others-" + std::to_string(::getpid()));
+    // Removed when the tests end.
+    static const struct Remover {
+      ~Remover() {
+        std::error_code ignored;
+        std::filesystem::remove_all(copy, ignored);
+      }
+    } remover;
+    std::filesystem::create_directories(copy);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    std::filesystem::copy_file(TAVOK_BINARY, copy / "tavok",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copy / "tavok", std::filesystem::perms(0755));
+    return (copy / "tavok").string();
+  }();
+  return program;
+}
+
 #define NEEDS_ROOT()                                    \
   if (::geteuid() != 0) {                               \
     GTEST_SKIP() << "acting as other users needs root"; \
@@ -55,7 +81,7 @@ void own(const std::string& path, const Identity& identity, mode_t mode) {
 Finished run_as(const Identity* identity, const Board& board,
                 const std::string& arguments = "8 show.ans", int seconds = 20) {
   if (identity == nullptr) return run_program(TAVOK_BINARY, {arguments}, board.path(), "", seconds);
-  return run_program_as(*identity, TAVOK_BINARY, {arguments}, board.path(), seconds);
+  return run_program_as(*identity, program_for_others(), {arguments}, board.path(), seconds);
 }
 
 struct stat status_of(const std::string& path) {
