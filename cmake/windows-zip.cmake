@@ -40,10 +40,11 @@ foreach(page tavok tavok-view tavok-list)
 endforeach()
 add_custom_target(windows_documents ALL DEPENDS ${windows_documents})
 
-# A Windows program's header holds the time it was linked; zero keeps a rebuild byte for byte
-# the same.
+# A Windows program's header holds the time it was linked, and strip puts in the time it
+# ran: the programs are stripped as they are linked, with the time left at zero, so that a
+# rebuild is byte for byte the same.
 foreach(program tavok tavok-view tavok-list)
-  target_link_options(${program} PRIVATE -Wl,--no-insert-timestamp)
+  target_link_options(${program} PRIVATE -s -Wl,--no-insert-timestamp)
 endforeach()
 
 install(TARGETS tavok tavok-view tavok-list RUNTIME DESTINATION .)
