@@ -5,10 +5,13 @@
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch $ENV{SOURCE_DATE_EPOCH})
 else()
-  execute_process(COMMAND git -C ${CPACK_TAVOK_SOURCE_DIR} log -1 --format=%ct
-                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE git_status ERROR_QUIET)
-  if(NOT git_status EQUAL 0)
+  execute_process(COMMAND git -C ${CPACK_TAVOK_SOURCE_DIR} rev-parse --show-toplevel
+                  OUTPUT_VARIABLE checkout OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(checkout AND "${checkout}" PATH_EQUAL "${CPACK_TAVOK_SOURCE_DIR}")
+    execute_process(COMMAND git -C ${CPACK_TAVOK_SOURCE_DIR} log -1 --format=%ct
+                    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+  else()
     # Outside a git checkout (an unpacked source tarball) every file carries the commit's
     # time already.
     file(TIMESTAMP ${CPACK_TAVOK_SOURCE_DIR}/packaging/changelog epoch "%s" UTC)
