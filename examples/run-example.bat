@@ -45,8 +45,7 @@ echo own ^(Documents, for example^) and run run-example.bat there.
 set status=1
 
 :end
-rem Started from Explorer, the window would close before its text could be read.
-setlocal EnableDelayedExpansion
-set "started_as=.!cmdcmdline!"
-if not "!started_as:""=!"=="!started_as!" pause
+rem Explorer starts a batch file by its full name in quotes, and closes the window at the end:
+rem wait for a key so that the text can be read. From a Command Prompt there is no wait.
+if "%~0"==%0 pause
 exit /b %status%
