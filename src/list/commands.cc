@@ -14,7 +14,10 @@
 #include "files/parse_number.h"
 #include "files/position_file.h"
 #include "files/text_file.h"
+#include "list/display_name.h"
+#include "list/list_encoding.h"
 #include "list/list_file.h"
+#include "list/list_output.h"
 #include "platform/platform.h"
 
 namespace {
@@ -24,12 +27,6 @@ constexpr const char* position_name = "tavok.pla";
 constexpr const char* backup_name = "tavok.bak";
 constexpr const char* welcome = "Welcome to the board!";
 constexpr std::string_view first_position = " 1 \r\n";
-
-void say(const std::string& line) { std::fputs((line + "\n").c_str(), stdout); }
-
-void complain(const std::string& line) {
-  std::fputs(("tavok-list: " + line + "\n").c_str(), stderr);
-}
 
 // True when the board holds the file, found as tavok finds it.
 bool board_has(const char* name) {
@@ -66,8 +63,9 @@ std::optional<std::string> entry_of(const std::vector<std::string>& words) {
   std::size_t unstorable = 0;
   std::string entry = platform::to_cp437(text, unstorable);
   if (unstorable != 0) {
-    complain("character " + std::to_string(unstorable) +
-             " of the entry has no CP437 form the board could show; leave it out");
+    complain("character " + std::to_string(unstorable) + " of the entry (\"" +
+             character_at(text, unstorable) +
+             "\") has no CP437 form the board could show; leave it out");
     return std::nullopt;
   }
   for (char byte : entry) {
@@ -131,8 +129,24 @@ void report(const std::vector<Finding>& findings) {
 }
 
 // What is wrong with the list's bytes, line by line.
-void check_list(const std::string& bytes, std::vector<Finding>& findings) {
-  std::vector<ListLine> lines = lines_of(bytes);
+void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
+  std::string_view bytes = all_bytes;
+  if (const ByteOrderMark* mark = mark_of(bytes)) {
+    if (mark->utf16) {
+      findings.push_back({list_name, 1,
+                          "saved as " + std::string(mark->name) +
+                              ": tavok reads it as CP437, a NUL byte in every other place and "
+                              "an LF at the start of each entry after the first; convert it: "
+                              "tavok-list fix"});
+      return;  // its lines are not lines to tavok
+    }
+    findings.push_back({list_name, 1,
+                        "saved as " + std::string(mark->name) + ": the board shows \"" +
+                            shown_as_utf8(std::string(mark->bytes)) +
+                            "\" before entry 1; convert the list: tavok-list fix"});
+    bytes.remove_prefix(mark->bytes.size());
+  }
+  std::vector<ListLine> lines = lines_of(std::string(bytes));
   if (lines.empty()) {
     findings.push_back(
         {list_name, 1, "the list is empty: tavok fails with 62; add entries and End"});
@@ -173,11 +187,13 @@ void check_list(const std::string& bytes, std::vector<Finding>& findings) {
       findings.push_back(
           {list_name, number, "a 0x1A byte: tavok reads nothing after it; remove it"});
     }
-    if (looks_like_utf8(line)) {
+    LineReading reading = reading_of_line(line);
+    if (reading.reading == Utf8Reading::convertible) {
       findings.push_back({list_name, number,
-                          "bytes that look like UTF-8: the board shows them as CP437 (\"" +
-                              shown_as_utf8(line) +
-                              "\"); convert the list: tavok-list fix --from-utf8"});
+                          "UTF-8 text: the board shows \"" + shown_as_utf8(line) + "\" where \"" +
+                              line +
+                              "\" was meant; convert the list: "
+                              "tavok-list fix --from-utf8"});
     }
     if (number > last_entry) continue;  // the terminator and what follows it are never shown
     if (trimmed(line).empty()) {
@@ -227,14 +243,21 @@ void check_position(std::vector<Finding>& findings) {
                             position_name});
     return;
   }
-  if (state.wrapped == 0 && state.position < 1) {
-    findings.push_back({position_name, 1,
-                        "a position below 1: the next run shows the End line itself; start it "
-                        "anew: printf ' 1 \\r\\n' > " +
-                            std::string(position_name)});
-  }
   std::vector<ListLine> position_lines = lines_of(bytes_of(position_name));
-  double saved = position_lines.empty() ? 0 : parse_number(trim_right(position_lines[0].bytes));
+  std::string first_line = position_lines.empty() ? "" : position_lines[0].bytes;
+  if (state.wrapped == 0 && state.position < 1) {
+    // A line without a digit reads as 0, as a number with nothing to read does.
+    bool no_digit = first_line.find_first_of("0123456789") == std::string::npos;
+    findings.push_back(
+        {position_name, 1,
+         (no_digit ? "not a number (\"" + shown_as_utf8(std::string(trimmed(first_line))) +
+                         "\" reads as 0)"
+                   : std::string("a position below 1")) +
+             ": the next run shows the End line itself, then the rotation starts again at the "
+             "first entry; start it anew: printf ' 1 \\r\\n' > " +
+             std::string(position_name)});
+  }
+  double saved = position_lines.empty() ? 0 : parse_number(trim_right(first_line));
   if (state.wrapped == 1 && saved > count + 1) {
     findings.push_back({position_name, 1,
                         "position " + std::to_string(static_cast<long>(saved)) +
@@ -244,27 +267,16 @@ void check_position(std::vector<Finding>& findings) {
   }
 }
 
-// Whether tavok could write the display file at `path`.
+// Whether tavok could write the display file at `path` as the command line gives it.
 void check_display(const std::string& path, std::vector<Finding>& findings) {
-  Text name = upper_case(path);
-  try {
-    Drive drive{drive_of(name, platform::current_drive()), false, {}};
-    drive.exists = platform::drive_exists(drive.letter);
-    if (drive.exists) drive.current_directory = platform::current_directory(drive.letter).value;
-    ResolvedName resolved = resolve_name(name, drive);
-    if (resolved.device != nullptr) return;
-    HostLocation location = locate(resolved);
-    std::string directory = location.path.substr(0, location.path.find_last_of("/\\") + 1);
-    if (!platform::directory_takes_new_files(directory.empty() ? "." : directory)) {
-      findings.push_back({path, 1,
-                          "this user may not make files in " + directory +
-                              ", where tavok puts the new display file; give it write access"});
-    }
-  } catch (const Failure& failure) {
-    findings.push_back({path, 1,
-                        std::string(failure_text(failure.number)) +
-                            (failure.cause.empty() ? "" : ": " + failure.cause)});
-  }
+  for (const std::string& warning : name_of_display(path).warnings)
+    findings.push_back({path, 1, warning});
+}
+
+// The current directory as the host names it, for messages.
+std::string here() {
+  char drive = platform::current_drive();
+  return platform::host_path(drive, platform::current_directory(drive).value);
 }
 
 }  // namespace
@@ -287,13 +299,15 @@ int init_board(const CommandLine& line) {
 }
 
 int add_entry(const CommandLine& line) {
-  if (line.words.empty()) {
-    complain("add needs the entry's text");
-    return 2;
-  }
   std::optional<std::string> entry = entry_of(line.words);
   if (!entry) return 1;
-  std::vector<ListLine> lines = lines_of(bytes_of(list_name));
+  std::string bytes = bytes_of(list_name);
+  if (const ByteOrderMark* mark = mark_of(bytes)) {
+    complain(std::string(list_name) + " is saved as " + std::string(mark->name) +
+             "; convert it first: tavok-list fix");
+    return 1;
+  }
+  std::vector<ListLine> lines = lines_of(bytes);
   for (const ListLine& existing : lines) {
     if (existing.end == LineEnd::lf || existing.end == LineEnd::cr_cr_lf) {
       complain(std::string(list_name) +
@@ -323,7 +337,8 @@ int show_entries(const CommandLine&) {
     std::string flag = width > box::text_width ? ", cut at " + std::to_string(box::text_width) : "";
     char number[32];
     std::snprintf(number, sizeof number, "%c%4zu  ", next ? '>' : ' ', i + 1);
-    say(number + shown_as_utf8(entry) + "  (" + std::to_string(width) + " columns" + flag + ")");
+    say(number + shown_as_utf8(entry) + "  (" + std::to_string(width) +
+        (width == 1 ? " column" : " columns") + flag + ")");
   }
   say(std::string(state.wrapped == 1 ? ">" : " ") +
       "      credit line: " + shown_as_utf8(credit_line()));
@@ -333,8 +348,16 @@ int show_entries(const CommandLine&) {
 int check_board(const CommandLine& line) {
   std::vector<Finding> findings;
   if (!board_has(list_name)) {
+    // Most often the wrong directory: a new board here would start a second rotation.
     findings.push_back(
-        {list_name, 1, "missing: tavok fails with 53; make a board: tavok-list init"});
+        {list_name, 1,
+         board_has(position_name)
+             ? "missing beside " + std::string(position_name) +
+                   ": tavok fails with 53; put the list back (tavok.bak holds the list as it "
+                   "was before the last fix)"
+             : "missing, and so is " + std::string(position_name) + ": " + here() +
+                   " holds no board, and tavok run here fails with 53; name the board's "
+                   "directory: tavok-list -C DIR check"});
   } else {
     check_list(bytes_of(list_name), findings);
     check_position(findings);
@@ -344,31 +367,94 @@ int check_board(const CommandLine& line) {
   return findings.empty() ? 0 : 1;
 }
 
+namespace {
+
+// The list's text as fix reads it, decoded where the editor's mark or the command says how it
+// was saved, and whether it is then known to be UTF-8 throughout.
+struct ListText {
+  std::string text;         ///< The text, without any byte-order mark.
+  bool known_utf8 = false;  ///< Declared UTF-8: every line is converted, look-alikes too.
+  std::string change;       ///< What reading it changed, or empty.
+  bool readable = true;     ///< False for a list that is not in the encoding it claims.
+};
+
+ListText text_of_list(const std::string& bytes, bool from_utf16) {
+  const ByteOrderMark* mark = mark_of(bytes);
+  if (from_utf16 || (mark != nullptr && mark->utf16)) {
+    bool big_endian = mark != nullptr && mark->utf16 && mark->big_endian;
+    std::string_view units = bytes;
+    if (mark != nullptr && mark->utf16) units.remove_prefix(mark->bytes.size());
+    std::optional<std::string> text = utf16_as_utf8(units, big_endian);
+    if (!text) return {"", false, "", false};
+    return {*text, true,
+            std::string("converted from UTF-16 ") + (big_endian ? "big" : "little") + "-endian",
+            true};
+  }
+  if (mark != nullptr) {
+    return {bytes.substr(mark->bytes.size()), true, "the UTF-8 byte-order mark removed", true};
+  }
+  return {bytes, false, "", true};
+}
+
+}  // namespace
+
 int fix_board(const CommandLine& line) {
   std::string old_bytes = bytes_of(list_name);
-  std::vector<ListLine> lines = lines_of(old_bytes);
+  ListText list = text_of_list(old_bytes, line.from_utf16);
+  if (!list.readable) {
+    complain(std::string(list_name) +
+             " is not UTF-16: it holds an odd number of bytes or half a surrogate pair; nothing "
+             "was changed");
+    return 1;
+  }
+  std::vector<ListLine> lines = lines_of(list.text);
   std::vector<std::string> changes;
+  std::vector<std::string> kept;
+  if (!list.change.empty()) changes.push_back(list.change);
   std::size_t mended = 0;
   for (const ListLine& each : lines)
     mended += each.end != LineEnd::cr_lf && each.end != LineEnd::none ? 1 : 0;
   if (mended > 0) changes.push_back(std::to_string(mended) + " line ends made CR LF");
   if (!lines.empty() && lines.back().end == LineEnd::none)
     changes.push_back("a CR LF after the last line");
-  if (line.from_utf8) {
+  if (line.from_utf8 || list.known_utf8) {
     std::size_t converted = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string where = std::string(list_name) + ": line " + std::to_string(i + 1);
+      LineReading reading = reading_of_line(lines[i].bytes);
+      switch (reading.reading) {
+        case Utf8Reading::plain: continue;
+        case Utf8Reading::not_utf8:
+          kept.push_back(where + " is not UTF-8; kept as CP437");
+          continue;
+        case Utf8Reading::convertible:
+          lines[i].bytes = reading.cp437;
+          ++converted;
+          continue;
+        case Utf8Reading::beyond_cp437: break;
+      }
+      if (!list.known_utf8) {
+        // Such bytes are far more often CP437 art than UTF-8: "─┐" reads as "Ŀ".
+        kept.push_back(where + " would be UTF-8 only with \"" + reading.character +
+                       "\", which CP437 lacks; kept as CP437 (\"" + shown_as_utf8(lines[i].bytes) +
+                       "\")");
+        continue;
+      }
       std::size_t unstorable = 0;
       std::string bytes = platform::to_cp437(lines[i].bytes, unstorable);
       if (unstorable != 0) {
         complain(std::string(list_name) + ":" + std::to_string(i + 1) + ": character " +
-                 std::to_string(unstorable) +
-                 " has no CP437 form the board could show; nothing was changed");
+                 std::to_string(unstorable) + " (\"" + character_at(lines[i].bytes, unstorable) +
+                 "\") has no CP437 form the board could show; nothing was changed");
         return 1;
       }
-      if (bytes != lines[i].bytes) ++converted;
       lines[i].bytes = bytes;
+      ++converted;
     }
-    if (converted > 0) changes.push_back(std::to_string(converted) + " lines converted from UTF-8");
+    if (converted > 0) {
+      changes.push_back(std::to_string(converted) + (converted == 1 ? " line" : " lines") +
+                        " converted from UTF-8");
+    }
   }
   if (!terminator_of(lines)) {
     lines.push_back({"End", LineEnd::cr_lf});
@@ -382,6 +468,8 @@ int fix_board(const CommandLine& line) {
       say(std::string(list_name) + ": " + change);
     say(std::string(backup_name) + ": the list as it was");
   }
+  for (const std::string& note : kept)
+    say(note);
   if (!board_has(position_name)) {
     replace(position_name, first_position);
     say(std::string(position_name) + ": made, at the first entry");
@@ -392,19 +480,47 @@ int fix_board(const CommandLine& line) {
 }
 
 int show_next(const CommandLine& line) {
-  if (line.words.size() > 1) {
-    complain("next takes at most the frame colour");
-    return 2;
-  }
   RunState state;
   // The colour as tavok reads its command line; the display file goes nowhere.
-  parse_arguments(state, (line.words.empty() ? "8" : line.words[0]) + " -");
+  std::string colour = line.words.empty() ? "8" : line.words[0];
+  if (parse_arguments(state, colour + " -") != Asked::run || !colour_note(colour + " -").empty() ||
+      colour.find(' ') != std::string::npos) {
+    complain("next takes the frame colour, a digit 1 to 9, as tavok's first argument; not \"" +
+             colour + "\"");
+    return 2;
+  }
   count_entries(state);
   read_position(state);
   if (state.wrapped == 0) select_entry(state);
   if (state.wrapped == 1) use_credit_line(state);
   fit_text(state);
-  Text bytes = display_bytes(state);
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  put(display_bytes(state));
+  return 0;
+}
+
+int name_display(const CommandLine& line) {
+  std::string tail;
+  for (const std::string& word : line.words)
+    tail += (tail.empty() ? "" : " ") + word;
+  RunState state;
+  Asked asked = parse_arguments(state, tail);
+  if (asked != Asked::run) {
+    say(std::string("tavok shows its ") + (asked == Asked::usage ? "usage screen" : "version") +
+        " and writes no display file");
+    return 1;
+  }
+  say("colour " + std::to_string(static_cast<int>(state.colour)) + ": the frame's pipe code |" +
+      state.colour_code);
+  std::vector<std::string> warnings;
+  if (std::string note = colour_note(tail); !note.empty()) warnings.push_back(note);
+  // The path as written, for the messages: the command line's rest, as tavok takes it.
+  Text written = trim_left(trim_right(tail.substr(0, tail.find_first_of(Text("\r\0", 2)))));
+  DisplayName display = name_of_display(trim_left(written.substr(written.empty() ? 0 : 1)));
+  if (!display.written.empty()) {
+    say("writes " + display.written + (display.exists ? "" : " (a new file)"));
+  }
+  warnings.insert(warnings.end(), display.warnings.begin(), display.warnings.end());
+  for (const std::string& warning : warnings)
+    say("warning: " + warning);
+  return warnings.empty() ? 0 : 1;
 }

@@ -37,10 +37,6 @@ std::optional<std::size_t> terminator_of(const std::vector<ListLine>& lines);
 /// 3 for every pipe.
 long visible_width(const std::string& entry);
 
-/// True when the bytes hold a well-formed UTF-8 sequence of two to four bytes: text written
-/// by a UTF-8 editor, which the board shows as CP437 characters.
-bool looks_like_utf8(const std::string& bytes);
-
 /// The bytes as UTF-8 for a terminal, each as the CP437 character it shows.
 std::string shown_as_utf8(const std::string& bytes);
 

@@ -53,7 +53,11 @@ TEST(ListTool, AddStoresUtf8AsCp437BeforeTheEndLine) {
   } cases[] = {
       {{"Caf\xc3\xa9", "night"}, 0, "Caf\x82 night\r\n", "added entry 2: Caf\xc3\xa9 night"},
       {{"\xe2\x94\x82 box \xe2\x94\x82"}, 0, "\xb3 box \xb3\r\n", "added entry 2"},
-      {{"\xe4\xb8\xad"}, 1, "", "character 1 of the entry has no CP437 form"},
+      {{"\xe4\xb8\xad"}, 1, "", "character 1 of the entry (\"\xe4\xb8\xad\") has no CP437 form"},
+      {{"ok", "\xf0\x9f\x98\x80"},
+       1,
+       "",
+       "character 4 of the entry (\"\xf0\x9f\x98\x80\") has no CP437 form"},
       {{"two\nlines"}, 1, "", "an entry is one line"},
       {{std::string(80, 'w')}, 0, std::string(80, 'w') + "\r\n", "will be cut at 74"},
   };
@@ -103,11 +107,16 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
       {"NUL", std::string("A\r\nB\0C\r\nEnd\r\n", 12), " 1 \r\n", "tavok.txt:2: a NUL byte: .*"},
       {"end mark", "A\r\nB\x1a\r\nEnd\r\n", " 1 \r\n", "tavok.txt:2: a 0x1A byte: .*"},
       {"UTF-8", "A\r\nCaf\xc3\xa9\r\nEnd\r\n", " 1 \r\n",
-       "tavok.txt:2: bytes that look like UTF-8: the board shows them as CP437 "
-       "\\(\"Caf\xe2\x94\x9c\xe2\x8c\x90\"\\); .*--from-utf8"},
+       "tavok.txt:2: UTF-8 text: the board shows \"Caf\xe2\x94\x9c\xe2\x8c\x90\" where "
+       "\"Caf\xc3\xa9\" was meant; .*--from-utf8"},
       {"not a colour", "A\r\n|ZZred\r\nEnd\r\n", " 1 \r\n",
        "tavok.txt:2: \"\\|ZZ\" is no colour code .*"},
       {"no position", "A\r\nEnd\r\n", "", "tavok.pla:1: missing: the next run fails with 53; .*"},
+      {"position of letters", "A\r\nEnd\r\n", "abc\r\n",
+       "tavok.pla:1: not a number \\(\"abc\" reads as 0\\): the next run shows the End line "
+       "itself, then the rotation starts again at the first entry; .*"},
+      {"position 0", "A\r\nEnd\r\n", " 0 \r\n",
+       "tavok.pla:1: a position below 1: the next run shows the End line itself, .*"},
       {"bad position", "A\r\nEnd\r\n", "5.5%\r\n",
        "tavok.pla:1: not a number \\(Type mismatch\\).*"},
       {"past the end", "A\r\nB\r\nEnd\r\n", " 9 \r\n",
@@ -169,16 +178,11 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
     EXPECT_EQ(list_tool({"check"}, board).output, "");
     expect_tavok_runs_cleanly(board);
   }
-  // From UTF-8, and a character that cannot be stored leaves the list as it was.
+  // From UTF-8 (the encodings have tests of their own).
   Board board;
   board.write("tavok.txt", "Caf\xc3\xa9\nEnd\n");
   EXPECT_EQ(list_tool({"fix", "--from-utf8"}, board).status, 0);
   EXPECT_EQ(board.read("tavok.txt"), "Caf\x82\r\nEnd\r\n");
-  board.write("tavok.txt", "A\n\xe4\xb8\xad\nEnd\n");
-  Finished refused = list_tool({"fix", "--from-utf8"}, board);
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.errors.find("tavok.txt:2: character 1"), std::string::npos) << refused.errors;
-  EXPECT_EQ(board.read("tavok.txt"), "A\n\xe4\xb8\xad\nEnd\n");
 }
 
 TEST(ListTool, NextIsWhatTheNextRunWritesAndChangesNothing) {
@@ -207,6 +211,8 @@ TEST(ListTool, ShowMarksTheNextEntryAndWrongUsageIsTwo) {
   EXPECT_EQ(shown.status, 0);
   EXPECT_NE(shown.output.find("    1  Caf\xc3\xa9  (4 columns)\n"), std::string::npos)
       << shown.output;
+  board.write("tavok.txt", "x\r\nEnd\r\n");
+  EXPECT_NE(list_tool({"show"}, board).output.find("x  (1 column)\n"), std::string::npos);
   EXPECT_NE(shown.output.find(">   2  xxx"), std::string::npos);
   EXPECT_NE(shown.output.find("(80 columns, cut at 74)"), std::string::npos);
   for (const std::vector<std::string>& wrong :
