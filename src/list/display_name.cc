@@ -97,6 +97,7 @@ DisplayName name_of_display(const Text& display_path) {
     result.written = path;
     result.exists = kind != platform::EntryKind::missing;
     if (kind == platform::EntryKind::directory) {
+      result.written.clear();
       result.warnings.push_back("tavok fails with 75: " + path +
                                 " is a directory; name a file in it, such as " + path +
                                 "/oneliner.ans");

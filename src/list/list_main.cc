@@ -228,7 +228,9 @@ int run_command(const Parsed& parsed) {
     return 1;
   }
   try {
-    return parsed.command->run(parsed.line);
+    int status = parsed.command->run(parsed.line);
+    if (status == 2) platform::write_diagnostic(usage());  // a mistake only the command could see
+    return status;
   } catch (const Failure& failure) {
     // The same line that tavok writes on standard error, under this program's name.
     std::string diagnostic = diagnostic_line(failure);

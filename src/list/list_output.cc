@@ -6,6 +6,7 @@
 namespace {
 
 bool closed_at_start = false;
+bool lost = false;  // bytes that a closed output could not take
 platform::Refusal first_refusal = platform::Refusal::none;
 
 void note(platform::Refusal refusal) {
@@ -17,6 +18,7 @@ void note(platform::Refusal refusal) {
 void begin_output() { closed_at_start = platform::open_closed_standard_streams().output; }
 
 void put(std::string_view bytes) {
+  if (closed_at_start) lost = lost || !bytes.empty();
   if (closed_at_start || first_refusal != platform::Refusal::none) return;
   note(platform::write_standard_output(bytes));
 }
@@ -27,6 +29,7 @@ void complain(const std::string& line) { platform::write_diagnostic("tavok-list:
 
 int finish_output(int status) {
   if (closed_at_start) {
+    if (!lost) return status;
     complain(
         "standard output: it is closed, so nothing could be said; open it (>/dev/null "
         "to discard it)");

@@ -21,8 +21,9 @@ void say(const std::string& line);
 /// Writes "tavok-list: " and the line to standard error.
 void complain(const std::string& line);
 
-/// Closes standard output; where a write or the close failed, says so on standard error and
-/// gives 1 instead of `status`.
+/// Closes standard output; where a write or the close failed, or standard output was closed
+/// and something was to be said on it, says so on standard error and gives 1 instead of
+/// `status`.
 int finish_output(int status);
 
 #endif

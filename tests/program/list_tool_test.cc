@@ -221,3 +221,115 @@ TEST(ListTool, ShowMarksTheNextEntryAndWrongUsageIsTwo) {
   }
   EXPECT_EQ(list_tool({"--version"}, board).output, "tavok-list " TAVOK_VERSION_FOR_TESTS "\n");
 }
+
+TEST(ListTool, UsageMistakesSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;  // the first line on standard error
+  } cases[] = {
+      {{}, "no command given"},
+      {{"bogus"}, "no such command: bogus"},
+      {{"-C"}, "-C needs the board's directory: tavok-list -C DIR COMMAND"},
+      {{"-x", "show"}, "no such option: -x"},
+      {{"check", "--display"},
+       "--display needs the display file's path: tavok-list check --display PATH"},
+      {{"check", "--from-utf8"}, "check takes no option --from-utf8"},
+      {{"fix", "--from-utf8", "--from-utf16"},
+       "fix converts from one encoding: --from-utf8 or --from-utf16"},
+      {{"show", "extra"}, "show takes no words: extra"},
+      {{"add"}, "add needs the entry's text"},
+      {{"name"}, "name needs tavok's arguments, such as 8 /bbs/misc/oneliner.ans"},
+      {{"next", "4", "5"}, "next takes one word at most, the frame colour; not 5"},
+      {{"next", "\r"},
+       "next takes the frame colour, a digit 1 to 9, as tavok's first argument; not \"\r\""},
+      {{"next", "x"},
+       "next takes the frame colour, a digit 1 to 9, as tavok's first argument; not \"x\""},
+  };
+  Board board;
+  board.write("tavok.txt", "A\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    Finished wrong = list_tool(c.arguments, board);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.output, "");
+    EXPECT_EQ(wrong.errors.substr(0, wrong.errors.find('\n') + 1), "tavok-list: " + c.says + "\n");
+    EXPECT_NE(wrong.errors.find("\nusage: tavok-list [-C DIR] COMMAND"), std::string::npos);
+  }
+  for (const char* version : {"-v", "--version"}) {
+    Finished shown = list_tool({version}, board);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.output, "tavok-list " TAVOK_VERSION_FOR_TESTS "\n");
+  }
+  Finished help = list_tool({"-h"}, board);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("usage: tavok-list [-C DIR] COMMAND [ARGUMENTS]\n", 0), 0u);
+  EXPECT_EQ(help.errors, "");
+}
+
+TEST(ListTool, EveryWriteIsCheckedTheCloseIncluded) {
+  Board board;
+  board.write("tavok.txt", "A\r\nB\r\n");  // check finds the missing End line
+  board.write("tavok.pla", " 1 \r\n");
+  struct Case {
+    std::string command;  // for sh -c, in the board
+    std::string says;     // all of standard error
+  } cases[] = {
+      {"show > /dev/full", "no space left on the disk; make room on it"},
+      {"next 4 > /dev/full", "no space left on the disk; make room on it"},
+      {"check > /dev/full", "no space left on the disk; make room on it"},
+      {"--help > /dev/full", "no space left on the disk; make room on it"},
+      {"show >&-", "it is closed, so nothing could be said; open it (>/dev/null to discard it)"},
+      {"next >&-", "it is closed, so nothing could be said; open it (>/dev/null to discard it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Finished failed =
+        run_program("/bin/sh", {"-c", "exec " TAVOK_LIST_BINARY " " + c.command}, board.path());
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.errors, "tavok-list: standard output: " + c.says + "\n");
+  }
+  // A closed standard output takes no file's place: fix writes the list, never its messages.
+  Finished fixed =
+      run_program("/bin/sh", {"-c", "exec " TAVOK_LIST_BINARY " fix >&-"}, board.path());
+  EXPECT_EQ(fixed.status, 1);
+  EXPECT_EQ(board.read("tavok.txt"), "A\r\nB\r\nEnd\r\n");
+  EXPECT_EQ(board.read("tavok.bak"), "A\r\nB\r\n");
+  // With nothing to say, a closed output is no failure.
+  Finished clean =
+      run_program("/bin/sh", {"-c", "exec " TAVOK_LIST_BINARY " check >&-"}, board.path());
+  EXPECT_EQ(clean.status, 0) << clean.errors;
+}
+
+TEST(ListTool, InitMakesTheMissingDirectoriesOrSaysWhyNot) {
+  Board board;
+  Finished made = list_tool({"-C", board.at("bbs/tavok/new"), "init"}, board);
+  EXPECT_EQ(made.status, 0) << made.errors;
+  EXPECT_EQ(board.read("bbs/tavok/new/tavok.pla"), " 1 \r\n");
+  board.write("file", "");
+  Finished refused = list_tool({"-C", board.at("file/tavok"), "init"}, board);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.errors, "tavok-list: " + board.at("file/tavok") +
+                                ": cannot make the directory: a directory on its path is missing "
+                                "or is a file\n");
+  Finished elsewhere = list_tool({"-C", board.at("none"), "show"}, board);
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_EQ(elsewhere.errors, "tavok-list: " + board.at("none") +
+                                  ": cannot work in it: no such directory (init makes a new "
+                                  "board's directory)\n");
+  EXPECT_EQ(board.read("none/tavok.txt"), std::nullopt);
+}
+
+TEST(ListTool, CheckOfAMissingListNeverStartsABoardInTheWrongPlace) {
+  Board board;
+  Finished nothing = list_tool({"check"}, board);
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.output, "tavok.txt:1: missing, and so is tavok.pla: " + board.path() +
+                                " holds no board, and tavok run here fails with 53; name the "
+                                "board's directory: tavok-list -C DIR check\n");
+  board.write("tavok.pla", " 2 \r\n");
+  Finished lost = list_tool({"check"}, board);
+  EXPECT_EQ(lost.output,
+            "tavok.txt:1: missing beside tavok.pla: tavok fails with 53; put the list back "
+            "(tavok.bak holds the list as it was before the last fix)\n");
+}
