@@ -2,6 +2,8 @@
 // tavok-list name and check --display report, checked against the run of tavok that follows.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/board.h"
 #include "support/display_bytes.h"
@@ -147,5 +149,46 @@ TEST(ListName, CheckDisplayWarnsOfWhatTavokDoesWithThePath) {
     Finished checked = run_program(TAVOK_LIST_BINARY, {"check", "--display", c.path}, board.path());
     EXPECT_EQ(checked.output, at_board(c.finding, board));
     EXPECT_EQ(checked.status, c.finding.empty() ? 0 : 1);
+  }
+}
+
+TEST(ListName, AFileThisUserCannotWriteIsWarnedOfAsTavokFindsIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  const Identity user{20001, 20010};
+  Board board;
+  ::chmod(board.path().c_str(), 0755);
+  board.write("tavok.txt", "Hello\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  ::chown(board.path().c_str(), user.uid, user.gid);
+  ::chown(board.at("tavok.pla").c_str(), user.uid, user.gid);
+  board.make_directory("ro");  // root's, and no one else may make files in it
+  ::chmod(board.at("ro").c_str(), 0755);
+  board.write("ro/open.ans", "");  // but this file the user may write in place
+  ::chown(board.at("ro/open.ans").c_str(), user.uid, user.gid);
+  board.write("ro/shut.ans", "");
+  struct Case {
+    std::string path;
+    std::string warning;  // empty: none, and tavok writes the file
+  } cases[] = {
+      {"ro/new.ans",
+       "warning: tavok cannot write @/ro/new.ans: this user may not make files in "
+       "@/ro, where tavok makes the display file; give the board's user write "
+       "access to it\n"},
+      {"ro/open.ans", ""},
+      {"ro/shut.ans",
+       "warning: tavok cannot write @/ro/shut.ans: this user may neither replace it (@/ro takes "
+       "no new file) nor write it: permission denied: this user may not write it; give the "
+       "board's user write access to it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Finished named = run_program_as(user, TAVOK_LIST_BINARY, {"name", "8", c.path}, board.path());
+    std::string written = at_board("writes @/" + c.path, board);
+    EXPECT_EQ(named.output, "colour 8: the frame's pipe code |08\n" + written +
+                                (c.path == "ro/new.ans" ? " (a new file)\n" : "\n") +
+                                at_board(c.warning, board));
+    EXPECT_EQ(named.status, c.warning.empty() ? 0 : 1);
+    Finished run = run_program_as(user, TAVOK_BINARY, {"8 " + c.path}, board.path());
+    EXPECT_EQ(run.status, c.warning.empty() ? 0 : 75) << run.errors;
   }
 }
