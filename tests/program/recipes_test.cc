@@ -147,3 +147,22 @@ TEST(Recipes, TheLoggerRecipeLogsEachUsersOwnLine) {
     expected = log;
   }
 }
+
+TEST(Recipes, AnInstallUnderAnotherPrefixNamesItAndCarriesNoPackageFile) {
+  Board board;
+  Finished installed = run_program(
+      TAVOK_CMAKE_COMMAND, {"--install", TAVOK_BUILD_DIR, "--prefix", board.at("p")}, "/", "", 60);
+  ASSERT_EQ(installed.status, 0) << installed.errors;
+  for (const char* file :
+       {"bin/tavok", "bin/tavok-view", "bin/tavok-list", "share/bash-completion/completions/tavok",
+        "share/bash-completion/completions/tavok-view",
+        "share/bash-completion/completions/tavok-list"}) {
+    EXPECT_TRUE(read_file(board.at("p/") + file).has_value()) << file;
+  }
+  EXPECT_FALSE(read_file(board.at("p/share/lintian/overrides/tavok")).has_value());
+  Finished page =
+      run_program("/bin/sh", {"-c", "gzip -dc p/share/man/man1/tavok.1.gz"}, board.path());
+  EXPECT_NE(page.output.find(".IR " + board.at("p/share/doc/tavok") + " ."), std::string::npos)
+      << page.output;
+  EXPECT_NE(page.output.find(".BR tavok\\-list (1)"), std::string::npos);
+}
