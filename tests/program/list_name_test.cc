@@ -161,6 +161,13 @@ TEST(ListName, AFileThisUserCannotWriteIsWarnedOfAsTavokFindsIt) {
   board.write("tavok.pla", " 1 \r\n");
   ::chown(board.path().c_str(), user.uid, user.gid);
   ::chown(board.at("tavok.pla").c_str(), user.uid, user.gid);
+  // The programs where the user can run them (the build's directory may shut it out).
+  board.make_directory("bin");
+  for (const char* program : {TAVOK_BINARY, TAVOK_LIST_BINARY}) {
+    std::string name = std::string(program).substr(std::string(program).rfind('/') + 1);
+    board.write("bin/" + name, read_file(program).value_or(""));
+    ::chmod(board.at("bin/" + name).c_str(), 0755);
+  }
   board.make_directory("ro");  // root's, and no one else may make files in it
   ::chmod(board.at("ro").c_str(), 0755);
   board.write("ro/open.ans", "");  // but this file the user may write in place
@@ -182,13 +189,14 @@ TEST(ListName, AFileThisUserCannotWriteIsWarnedOfAsTavokFindsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    Finished named = run_program_as(user, TAVOK_LIST_BINARY, {"name", "8", c.path}, board.path());
+    Finished named =
+        run_program_as(user, board.at("bin/tavok-list"), {"name", "8", c.path}, board.path());
     std::string written = at_board("writes @/" + c.path, board);
     EXPECT_EQ(named.output, "colour 8: the frame's pipe code |08\n" + written +
                                 (c.path == "ro/new.ans" ? " (a new file)\n" : "\n") +
                                 at_board(c.warning, board));
     EXPECT_EQ(named.status, c.warning.empty() ? 0 : 1);
-    Finished run = run_program_as(user, TAVOK_BINARY, {"8 " + c.path}, board.path());
+    Finished run = run_program_as(user, board.at("bin/tavok"), {"8 " + c.path}, board.path());
     EXPECT_EQ(run.status, c.warning.empty() ? 0 : 75) << run.errors;
   }
 }

@@ -102,6 +102,12 @@ TEST(Recipes, TheLoggerRecipeLogsEachUsersOwnLine) {
   ::chmod(shared.at("bin").c_str(), 0755);
   ::chmod(shared.at("bin/logger").c_str(), 0755);
   ::chmod(shared.at("log").c_str(), 0666);
+  // The programs where the other users can run them (the build's directory may shut them out).
+  for (const char* program : {TAVOK_BINARY, TAVOK_LIST_BINARY}) {
+    std::string name = std::string(program).substr(std::string(program).rfind('/') + 1);
+    shared.write("bin/" + name, read_file(program).value_or(""));
+    ::chmod(shared.at("bin/" + name).c_str(), 0755);
+  }
   std::string recipe = code_block_after("docs/boards.md", "In a script:");
   ASSERT_NE(recipe.find("logger -t tavok"), std::string::npos) << recipe;
 
@@ -132,8 +138,7 @@ TEST(Recipes, TheLoggerRecipeLogsEachUsersOwnLine) {
       std::ofstream(tavok_directory + "/tavok.pla") << " 1 \r\n";
       ::chown((tavok_directory + "/tavok.pla").c_str(), turn.user->uid, turn.user->gid);
     }
-    std::string script =
-        with_programs(moved(recipe, turn.root)).insert(0, "PATH=" + shared.at("bin") + ":$PATH\n");
+    std::string script = "PATH=" + shared.at("bin") + ":$PATH\n" + moved(recipe, turn.root);
     Finished ran = run_program_as(*turn.user, "/bin/sh", {"-c", script}, "/");
     EXPECT_EQ(ran.status, 0) << ran.errors;
     EXPECT_EQ(ran.errors, "");
