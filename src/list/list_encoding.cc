@@ -16,7 +16,7 @@ Decoded decode_at(std::string_view bytes, std::size_t at) {
   auto lead = static_cast<unsigned char>(bytes[at]);
   if (lead < 0x80) return {lead, 1};
   std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || at + length > bytes.size()) return {};
+  if (length == 0 || at + length > bytes.size()) return {};
   char32_t character = lead & (0x7F >> length);
   for (std::size_t k = 1; k < length; ++k) {
     auto byte = static_cast<unsigned char>(bytes[at + k]);

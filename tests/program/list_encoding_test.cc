@@ -137,6 +137,25 @@ TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
        "",
        "tavok-list: tavok.txt:2: character 1 (\"\xF0\x9F\x98\x80\") has no CP437 form the board "
        "could show; nothing was changed"},
+      {"the last character there is",
+       std::string("\xFF\xFE"
+                   "A\0\r\0\n\0\xFF\xDB\xFF\xDF",
+                   12),
+       {"fix"},
+       "tavok.txt:1: saved as UTF-16",
+       "",
+       "tavok-list: tavok.txt:2: character 1 (\"\xF4\x8F\xBF\xBF\") has no CP437 form the board "
+       "could show; nothing was changed"},
+      {"half a pair",
+       std::string("\xFF\xFE"
+                   "A\0\x3D\xD8"
+                   "B\0",
+                   8),
+       {"fix"},
+       "tavok.txt:1: saved as UTF-16",
+       "",
+       "tavok-list: tavok.txt is not UTF-16: it holds an odd number of bytes or half a surrogate "
+       "pair; nothing was changed"},
       {"not UTF-16",
        "A\r\nB",
        {"fix", "--from-utf16"},
