@@ -515,7 +515,7 @@ int name_display(const CommandLine& line) {
   if (std::string note = colour_note(tail); !note.empty()) warnings.push_back(note);
   // The path as written, for the messages: the command line's rest, as tavok takes it.
   Text written = trim_left(trim_right(tail.substr(0, tail.find_first_of(Text("\r\0", 2)))));
-  DisplayName display = name_of_display(trim_left(written.substr(written.empty() ? 0 : 1)));
+  DisplayName display = name_of_display(trim_left(written.substr(1)));  // a run's: not empty
   if (!display.written.empty()) {
     say("writes " + display.written + (display.exists ? "" : " (a new file)"));
   }

@@ -59,6 +59,7 @@ TEST(ListTool, AddStoresUtf8AsCp437BeforeTheEndLine) {
        "",
        "character 4 of the entry (\"\xf0\x9f\x98\x80\") has no CP437 form"},
       {{"two\nlines"}, 1, "", "an entry is one line"},
+      {{"end\x1amark"}, 1, "", "an entry is one line"},
       {{std::string(80, 'w')}, 0, std::string(80, 'w') + "\r\n", "will be cut at 74"},
   };
   for (const Case& c : cases) {
@@ -137,7 +138,9 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
 TEST(ListTool, ACleanBoardIsCleanAndTheDisplayPathIsChecked) {
   Board board;
   board.make_directory("misc");
-  board.write("tavok.txt", "|15Welcome ^Ahere\r\nSecond\r\n End \r\nafter\r\n");
+  // The longest line tavok reads, after End: no entry, and no finding.
+  board.write("tavok.txt", "|15Welcome ^Ahere\r\nSecond\r\n End \r\nafter\r\n" +
+                               std::string(32766, 'x') + "\r\n");
   board.write("tavok.pla", " 3 \r\n");  // the wrap: shows the credit line
   Finished checked = list_tool({"check", "--display", board.at("misc/show.ans")}, board);
   EXPECT_EQ(checked.status, 0) << checked.output;
