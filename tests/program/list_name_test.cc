@@ -53,6 +53,12 @@ TEST(ListName, TheColourAndFileOfACommandLineAreWhatTavokWrites) {
        {"warning: \"oneliners\" is cut to the DOS name ONELINER.S, so tavok writes "
         "@/misc/oneliner.s; a DOS name is at most 8 characters, a dot and at most 3 more"},
        0},
+      {"4 longnames",
+       "colour 4: the frame's pipe code |04",
+       "@/longname.s (a new file)",
+       {"warning: \"longnames\" is cut to the DOS name LONGNAME.S, so tavok writes @/longname.s; "
+        "a DOS name is at most 8 characters, a dot and at most 3 more"},
+       0},
       {"5 misc/oneliner.ansi",
        "colour 5: the frame's pipe code |05",
        "@/misc/oneliner.ans (a new file)",

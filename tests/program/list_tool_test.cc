@@ -315,12 +315,20 @@ TEST(ListTool, InitMakesTheMissingDirectoriesOrSaysWhyNot) {
   EXPECT_EQ(refused.errors, "tavok-list: " + board.at("file/tavok") +
                                 ": cannot make the directory: a directory on its path is missing "
                                 "or is a file\n");
-  Finished elsewhere = list_tool({"-C", board.at("none"), "show"}, board);
-  EXPECT_EQ(elsewhere.status, 1);
-  EXPECT_EQ(elsewhere.errors, "tavok-list: " + board.at("none") +
-                                  ": cannot work in it: no such directory (init makes a new "
-                                  "board's directory)\n");
-  EXPECT_EQ(board.read("none/tavok.txt"), std::nullopt);
+  // No other command makes a directory.
+  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+           {"add", "x"}, {"show"}, {"check"}, {"fix"}, {"next"}, {"name", "8", "x.ans"}}) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> arguments{"-C", board.at("none")};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    Finished elsewhere = list_tool(arguments, board);
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_EQ(elsewhere.errors, "tavok-list: " + board.at("none") +
+                                    ": cannot work in it: no such directory (init makes a new "
+                                    "board's directory)\n");
+    EXPECT_FALSE(read_file(board.at("none")).has_value());
+    EXPECT_EQ(board.names(), (std::vector<std::string>{"bbs", "file"}));
+  }
 }
 
 TEST(ListTool, CheckOfAMissingListNeverStartsABoardInTheWrongPlace) {
