@@ -6,7 +6,7 @@
 #include <vector>
 
 // The list file as its bytes stand, for checking and mending it: lines cut at every kind of
-// line end a editor may have written, where tavok itself cuts only at CR and CR LF.
+// line end an editor may have written, where tavok itself cuts only at CR and CR LF.
 
 /// How a line of the list file ends.
 enum class LineEnd {
