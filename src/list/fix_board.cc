@@ -21,6 +21,7 @@ struct ListText {
   bool known_utf8 = false;  ///< Declared UTF-8: every line is converted, look-alikes too.
   std::string change;       ///< What reading it changed, or empty.
   bool readable = true;     ///< False for a list that is not in the encoding it claims.
+  bool from_utf16 = false;  ///< Converted from UTF-16 as a whole, which `change` says.
 };
 
 ListText text_of_list(const std::string& bytes, bool from_utf16) {
@@ -30,15 +31,16 @@ ListText text_of_list(const std::string& bytes, bool from_utf16) {
     std::string_view units = bytes;
     if (mark != nullptr && mark->utf16) units.remove_prefix(mark->bytes.size());
     std::optional<std::string> text = utf16_as_utf8(units, big_endian);
-    if (!text) return {"", false, "", false};
+    if (!text) return {"", false, "", false, true};
     return {*text, true,
             std::string("converted from UTF-16 ") + (big_endian ? "big" : "little") + "-endian",
-            true};
+            true, true};
   }
   if (mark != nullptr) {
-    return {bytes.substr(mark->bytes.size()), true, "the UTF-8 byte-order mark removed", true};
+    return {bytes.substr(mark->bytes.size()), true, "the UTF-8 byte-order mark removed", true,
+            false};
   }
-  return {bytes, false, "", true};
+  return {bytes, false, "", true, false};
 }
 
 }  // namespace
@@ -96,7 +98,7 @@ int fix_board(const CommandLine& line) {
       lines[i].bytes = bytes;
       ++converted;
     }
-    if (converted > 0) {
+    if (converted > 0 && !list.from_utf16) {
       changes.push_back(std::to_string(converted) + (converted == 1 ? " line" : " lines") +
                         " converted from UTF-8");
     }

@@ -767,7 +767,10 @@ ClosedStreams open_closed_standard_streams() {
   // A standard handle that is missing takes no number a file could get on this host.
   auto missing = [](DWORD stream) {
     HANDLE handle = GetStdHandle(stream);
-    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
+    // A handle that names nothing (a stream closed by the starting shell) has no type.
+    SetLastError(NO_ERROR);
+    return GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR;
   };
   return {missing(STD_INPUT_HANDLE), missing(STD_OUTPUT_HANDLE), missing(STD_ERROR_HANDLE)};
 }
