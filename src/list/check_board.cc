@@ -102,7 +102,7 @@ void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
     if (reading.reading == Utf8Reading::convertible) {
       findings.push_back({list_name, number,
                           "UTF-8 text: the board shows \"" + shown_as_utf8(line) + "\" where \"" +
-                              line +
+                              shown_as_utf8(reading.cp437) +
                               "\" was meant; convert the list: "
                               "tavok-list fix --from-utf8"});
     }

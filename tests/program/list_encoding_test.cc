@@ -62,6 +62,13 @@ TEST(ListEncoding, CheckAndFixTellUtf8FromCp437LineByLine) {
        "tavok.txt: line 4 would be UTF-8 only with \"\xC4\xBF\", which CP437 lacks; kept as CP437 "
        "(\"\xE2\x94\x80\xE2\x94\x90 box \xE2\x95\x90\xE2\x95\x97\")\n"
        "tavok.pla: made, at the first entry\n"},
+      {"UTF-8 with a control byte", "\x1b[1m\xC3\xA9\r\nEnd\r\n",
+       "tavok.txt:1: UTF-8 text: the board shows \"\xE2\x86\x90[1m\xE2\x94\x9C\xE2\x8C\x90\" "
+       "where \"\xE2\x86\x90[1m\xC3\xA9\" was meant; convert the list: tavok-list fix "
+       "--from-utf8\n",
+       "\x1b[1m\x82\r\nEnd\r\n",
+       "tavok.txt: 1 line converted from UTF-8\ntavok.bak: the list as it was\n"
+       "tavok.pla: made, at the first entry\n"},
       {"a character CP437 lacks", "A\r\n\xE4\xB8\xAD\r\nEnd\r\n", "",
        "A\r\n\xE4\xB8\xAD\r\nEnd\r\n",
        "tavok.txt: line 2 would be UTF-8 only with \"\xE4\xB8\xAD\", which CP437 lacks; kept as "
