@@ -23,8 +23,8 @@ Decoded decode_at(std::string_view bytes, std::size_t at) {
     if ((byte & 0xC0) != 0x80) return {};
     character = (character << 6) | (byte & 0x3F);
   }
-  constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (character < least[length] || character > 0x10FFFF ||
+  constexpr char32_t least[] = {0x80, 0x800, 0x10000};  // below: an overlong form
+  if (character < least[length - 2] || character > 0x10FFFF ||
       (character >= 0xD800 && character <= 0xDFFF)) {
     return {};
   }

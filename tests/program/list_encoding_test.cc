@@ -103,7 +103,7 @@ TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
     std::vector<std::string> fix;
     std::string finding;  // a line of check's output
     std::string fixed;    // empty: fix refuses and changes nothing
-    std::string said;     // fix's first line, or its refusal
+    std::string said;     // what fix says it changed, or its refusal
   } cases[] = {
       {"UTF-8 with a mark",
        "\xEF\xBB\xBF"
@@ -112,7 +112,7 @@ TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
        "tavok.txt:1: saved as UTF-8 with a byte-order mark: the board shows "
        "\"\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90\" before entry 1; convert the list: tavok-list fix",
        "Caf\x82\r\n\xAB B\r\nEnd\r\n",
-       "tavok.txt: the UTF-8 byte-order mark removed"},
+       "tavok.txt: the UTF-8 byte-order mark removed\ntavok.txt: 2 lines converted from UTF-8"},
       {"Notepad's Unicode",
        utf16("A\r\nB \xE9\r\nEnd\r\n", false),
        {"fix"},
@@ -128,7 +128,7 @@ TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
        "other place and an LF at the start of each entry after the first; convert it: "
        "tavok-list fix",
        "A\r\nB\r\nEnd\r\n",
-       "tavok.txt: converted from UTF-16 big-endian"},
+       "tavok.txt: converted from UTF-16 big-endian\ntavok.txt: 3 line ends made CR LF"},
       {"UTF-16 without a mark",
        utf16("A\r\nEnd\r\n", false).substr(2),
        {"fix", "--from-utf16"},
@@ -195,7 +195,7 @@ TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
     board.write("tavok.txt", c.list);
     Finished fixed = list_tool(c.fix, board);
     EXPECT_EQ(fixed.status, 0) << fixed.errors;
-    EXPECT_EQ(fixed.output.substr(0, c.said.size() + 1), c.said + "\n") << fixed.output;
+    EXPECT_EQ(fixed.output, c.said + "\ntavok.bak: the list as it was\n");
     EXPECT_EQ(board.read("tavok.txt"), c.fixed);
     EXPECT_EQ(board.read("tavok.bak"), c.list);
     EXPECT_EQ(list_tool({"check"}, board).output, "");

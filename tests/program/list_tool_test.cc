@@ -112,6 +112,8 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
        "\"Caf\xc3\xa9\" was meant; .*--from-utf8"},
       {"not a colour", "A\r\n|ZZred\r\nEnd\r\n", " 1 \r\n",
        "tavok.txt:2: \"\\|ZZ\" is no colour code .*"},
+      {"a pipe at the end", "A\r\nred|1\r\nEnd\r\n", " 1 \r\n",
+       "tavok.txt:2: \"\\|1\" is no colour code .*"},
       {"no position", "A\r\nEnd\r\n", "", "tavok.pla:1: missing: the next run fails with 53; .*"},
       {"position of letters", "A\r\nEnd\r\n", "abc\r\n",
        "tavok.pla:1: not a number \\(\"abc\" reads as 0\\): the next run shows the End line "
