@@ -45,17 +45,12 @@ int failure_for(Refusal refusal, FileActivity activity) {
   return failure::device_io_error;
 }
 
-namespace {
-
-// The directory that holds a host path, as the host writes it.
 std::string directory_of(const std::string& path) {
   std::size_t separator = path.find_last_of("/\\");
   if (separator == std::string::npos) return ".";
   return path.substr(
       0, separator == 0 || (separator == 2 && path[1] == ':') ? separator + 1 : separator);
 }
-
-}  // namespace
 
 std::string cause_of(Refusal refusal, FileActivity activity, const std::string& subject) {
   const std::string directory = directory_of(subject);

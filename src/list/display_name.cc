@@ -29,13 +29,6 @@ std::vector<std::pair<Text, Text>> cut_components(const Text& name) {
   return cut;
 }
 
-// The directory that holds a host path, "." for a bare name.
-std::string directory_of(const std::string& path) {
-  std::size_t separator = path.find_last_of("/\\");
-  if (separator == std::string::npos) return ".";
-  return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
-}
-
 // What keeps this user from writing the display file at `path`, or nothing.
 std::optional<std::string> why_unwritable(const std::string& path, platform::EntryKind kind) {
   std::string directory = directory_of(path);

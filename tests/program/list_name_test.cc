@@ -180,9 +180,12 @@ TEST(ListName, AFileThisUserCannotWriteIsWarnedOfAsTavokFindsIt) {
   ::chown(board.at("ro/open.ans").c_str(), user.uid, user.gid);
   board.write("ro/shut.ans", "");
   struct Case {
-    std::string path;
+    std::string path;     // as given ("@": the board's directory)
     std::string warning;  // empty: none, and tavok writes the file
   } cases[] = {
+      {"/tavokno.ans",
+       "warning: tavok cannot write /tavokno.ans: this user may not make files in /, where tavok "
+       "makes the display file; give the board's user write access to it\n"},
       {"ro/new.ans",
        "warning: tavok cannot write @/ro/new.ans: this user may not make files in "
        "@/ro, where tavok makes the display file; give the board's user write "
@@ -197,10 +200,10 @@ TEST(ListName, AFileThisUserCannotWriteIsWarnedOfAsTavokFindsIt) {
     SCOPED_TRACE(c.path);
     Finished named =
         run_program_as(user, board.at("bin/tavok-list"), {"name", "8", c.path}, board.path());
-    std::string written = at_board("writes @/" + c.path, board);
+    std::string written = "writes " + (c.path[0] == '/' ? c.path : board.at(c.path));
+    bool made = c.path.find("new") != std::string::npos || c.path[0] == '/';
     EXPECT_EQ(named.output, "colour 8: the frame's pipe code |08\n" + written +
-                                (c.path == "ro/new.ans" ? " (a new file)\n" : "\n") +
-                                at_board(c.warning, board));
+                                (made ? " (a new file)\n" : "\n") + at_board(c.warning, board));
     EXPECT_EQ(named.status, c.warning.empty() ? 0 : 1);
     Finished run = run_program_as(user, board.at("bin/tavok"), {"8 " + c.path}, board.path());
     EXPECT_EQ(run.status, c.warning.empty() ? 0 : 75) << run.errors;
