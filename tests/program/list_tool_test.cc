@@ -284,6 +284,8 @@ TEST(ListTool, EveryWriteIsCheckedTheCloseIncluded) {
       {"next 4 > /dev/full", "no space left on the disk; make room on it"},
       {"check > /dev/full", "no space left on the disk; make room on it"},
       {"--help > /dev/full", "no space left on the disk; make room on it"},
+      {"-v > /dev/full", "no space left on the disk; make room on it"},
+      {"name 8 x.ans > /dev/full", "no space left on the disk; make room on it"},
       {"show >&-", "it is closed, so nothing could be said; open it (>/dev/null to discard it)"},
       {"next >&-", "it is closed, so nothing could be said; open it (>/dev/null to discard it)"},
   };
