@@ -45,9 +45,6 @@ int failure_for(Refusal refusal, FileActivity activity) {
   return failure::device_io_error;
 }
 
-namespace {
-
-// The directory that holds a host path, as the host writes it.
 std::string directory_of(const std::string& path) {
   std::size_t separator = path.find_last_of("/\\");
   if (separator == std::string::npos) return ".";
@@ -55,14 +52,18 @@ std::string directory_of(const std::string& path) {
       0, separator == 0 || (separator == 2 && path[1] == ':') ? separator + 1 : separator);
 }
 
-}  // namespace
-
 std::string cause_of(Refusal refusal, FileActivity activity, const std::string& subject) {
   const std::string directory = directory_of(subject);
   switch (refusal) {
     case Refusal::not_found:
-      return activity == FileActivity::opening_device ? "no such device"
-                                                      : "no such file in " + directory;
+      if (activity == FileActivity::opening_device) return "no such device";
+      if (activity == FileActivity::opening_for_reading) {
+        // The data files are the only files read, and a run finds them where it was started.
+        return "no such file in " + directory +
+               "; a run reads the list and the position file in its current directory: cd to "
+               "the board's directory first";
+      }
+      return "no such file in " + directory;
     case Refusal::path_not_found: return "a directory on its path is missing or is a file";
     case Refusal::access_denied:
       switch (activity) {

@@ -232,6 +232,28 @@ Refusal make_directory(const std::string& path);
 /// True when the user running the program may make files in the directory.
 bool directory_takes_new_files(const std::string& path);
 
+/// Makes a directory and every missing one above it, as mkdir -p does; an existing directory
+/// is no refusal. On a refusal `refused` receives the directory that could not be made.
+Refusal make_directories(const std::string& path, std::string& refused);
+
+/// Which standard streams were closed when the program started.
+struct ClosedStreams {
+  bool input = false;   ///< Standard input.
+  bool output = false;  ///< Standard output.
+  bool error = false;   ///< Standard error.
+};
+
+/// Opens the null device on each standard stream that is closed, so that no file the program
+/// opens takes its place, and says which ones were.
+ClosedStreams open_closed_standard_streams();
+
+/// Writes all the bytes to standard output, or says why the host took fewer.
+Refusal write_standard_output(std::string_view bytes);
+
+/// Closes standard output, and says what the host said of it (a file system may report a
+/// failed write only here).
+Refusal close_standard_output();
+
 /// The words of the command line after the program's name, each in UTF-8.
 std::vector<std::string> command_words(int argc, char** argv);
 

@@ -34,9 +34,10 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
       {"empty list", "", " 1 \r\n", "8 show.ans", "Input past end of file", "@/tavok.txt",
        "the list is empty"},
       {"missing list", "-", " 1 \r\n", "8 show.ans", "File not found", "@/tavok.txt",
-       "no such file in @"},
+       "no such file in @; a run reads the list and the position file in its current "
+       "directory: cd to the board's directory first"},
       {"missing position", good_list, "-", "8 show.ans", "File not found", "@/tavok.pla",
-       "no such file in @"},
+       "no such file in @; .*cd to the board's directory first"},
       {"position not a number", good_list, "5.5%\r\n", "8 show.ans", "Type mismatch", "@/tavok.pla",
        "one number.*printf ' 1 \\\\r\\\\n' > @/tavok.pla"},
       {"empty position", good_list, "\x1a", "8 show.ans", "Input past end of file", "@/tavok.pla",
@@ -53,6 +54,10 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
        "it is a directory"},
       {"colour alone", good_list, " 1 \r\n", "7", "Bad file name or number", "the display file",
        "names it after the colour digit"},
+      {"colour left out", good_list, " 1 \r\n", "/nodir/show.ans", "Path not found", "@/nodir",
+       "no such directory; make it first: mkdir -p @/nodir; the command line's first character, "
+       "\"/\", is no digit, yet it was taken for the colour \\(8\\) and left out of the display "
+       "path; give the colour first: tavok 8 /nodir/show.ans"},
       {"percent colour", good_list, " 1 \r\n", "%1 show.ans", "Type mismatch", "the command line",
        "frame colour, a digit 1 to 9"},
   };
