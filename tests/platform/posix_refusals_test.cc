@@ -27,6 +27,7 @@ TEST(HostErrors, ErrnoValuesAreSortedIntoRefusals) {
       {ENAMETOOLONG, Refusal::name_too_long},
       {ENXIO, Refusal::no_device},
       {ETIMEDOUT, Refusal::device_timeout},
+      {ELOOP, Refusal::too_many_links},
       {EINVAL, Refusal::other},
   };
   for (const Case& c : cases) {
