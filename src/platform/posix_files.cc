@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <utility>
@@ -208,28 +209,12 @@ void list(Directory& directory) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     directory.entries.clear();
     directory.listing_refusal = Refusal::none;
-    int copy = retrying([&] { return ::fcntl(directory.descriptor, F_DUPFD_CLOEXEC, 0); });
-    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
-    int error = 0;
-    if (listing == nullptr) {
-      error = errno;
-      if (copy >= 0) ::close(copy);
-    } else {
-      ::rewinddir(listing);
-      for (;;) {
-        errno = 0;
-        const struct dirent* entry = ::readdir(listing);
-        if (entry == nullptr) {
-          error = errno;
-          break;
-        }
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-          directory.entries.push_back({std::move(name), entry->d_type});
-        }
-      }
-      ::closedir(listing);
-    }
+    int error =
+        posix::read_directory(directory.descriptor, [&](const char* name, unsigned char type) {
+          if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+            directory.entries.push_back({name, type});
+          }
+        });
     if (error == EINTR) continue;
     if (error != 0) {
       // A directory opened only to walk through it (it may be searched, not read) says EBADF.

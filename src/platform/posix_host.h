@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
@@ -41,6 +42,11 @@ struct LinkFound {
 /// symbolic link, reads it: through one descriptor of the link itself where the host can, so
 /// that what was checked is what was read.
 LinkFound read_link(int directory, const std::string& name);
+
+/// Reads the entries of an open directory from its start, "." and ".." included, handing each
+/// name and its DT_ type (DT_UNKNOWN where the file system does not say) to `take`; 0 when
+/// done, else errno (the entries handed over so far are then to be dropped).
+int read_directory(int directory, const std::function<void(const char*, unsigned char)>& take);
 
 /// True when the directory belongs to the process file system, whose links the kernel
 /// resolves itself (their text, "pipe:[5]", is no path).

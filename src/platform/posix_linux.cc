@@ -1,6 +1,7 @@
 // The POSIX host's calls that only Linux has: links read through their own descriptor, the
 // process file system, access lists, storage reservation, port devices.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -49,6 +50,22 @@ LinkFound read_link(int directory, const std::string& name) {
   }
   ::close(link);
   return found;
+}
+
+int read_directory(int directory, const std::function<void(const char*, unsigned char)>& take) {
+  // Straight from the kept descriptor: no second descriptor, no stream around it.
+  if (::lseek(directory, 0, SEEK_SET) < 0) return errno;
+  alignas(struct dirent64) char block[32768];
+  for (;;) {
+    ssize_t size = retrying([&] { return ::getdents64(directory, block, sizeof block); });
+    if (size < 0) return errno;
+    if (size == 0) return 0;
+    for (ssize_t at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(block + at);
+      take(entry->d_name, entry->d_type);
+      at += entry->d_reclen;
+    }
+  }
 }
 
 bool links_resolved_by_kernel(int directory) {

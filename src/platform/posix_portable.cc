@@ -1,6 +1,7 @@
 // The POSIX host's stand-ins, on systems other than Linux, for the calls that only Linux has
 // (posix_linux.cc): plain POSIX, with what that cannot do said at each.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,33 @@ LinkFound read_link(int directory, const std::string& name) {
     found.target = std::move(target);
   }
   return found;
+}
+
+int read_directory(int directory, const std::function<void(const char*, unsigned char)>& take) {
+  int copy = retrying([&] { return ::fcntl(directory, F_DUPFD_CLOEXEC, 0); });
+  DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (listing == nullptr) {
+    int error = errno;
+    if (copy >= 0) ::close(copy);
+    return error;
+  }
+  ::rewinddir(listing);
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+#ifdef DT_UNKNOWN
+    take(entry->d_name, entry->d_type);
+#else
+    take(entry->d_name, 0);
+#endif
+  }
+  ::closedir(listing);
+  return error;
 }
 
 bool links_resolved_by_kernel(int) { return false; }
