@@ -6,7 +6,6 @@
 // name in it starts from that descriptor, so no path is walked by name twice and the check of
 // a link and its use are never two lookups of the same name.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -28,10 +27,12 @@ using posix::retrying;
 
 namespace {
 
-// A name of a directory listing and what the listing said it is (a DT_ value).
-struct Listed {
+using posix::Listed;
+
+// A name of a directory listing and what the listing said it is.
+struct Named {
   std::string name;
-  unsigned char type;
+  Listed type;
 };
 
 // A directory the run has reached.
@@ -40,7 +41,7 @@ struct Directory {
   bool listed = false;
   Refusal listing_refusal = Refusal::none;  ///< Why it could not be listed (then names are
                                             ///< looked at one by one).
-  std::vector<Listed> entries;
+  std::vector<Named> entries;
   bool swept = false;  ///< Its stale new files have been looked for.
 };
 
@@ -195,11 +196,11 @@ Result<Directory*> directory_at(const std::string& path, Walk& walk) {
   return {&directory, Refusal::none};
 }
 
-unsigned char type_of_mode(mode_t mode) {
-  if (S_ISDIR(mode)) return DT_DIR;
-  if (S_ISREG(mode)) return DT_REG;
-  if (S_ISLNK(mode)) return DT_LNK;
-  return DT_UNKNOWN + 1;  // anything else, known not to be one of those
+Listed type_of_mode(mode_t mode) {
+  if (S_ISDIR(mode)) return Listed::directory;
+  if (S_ISREG(mode)) return Listed::file;
+  if (S_ISLNK(mode)) return Listed::link;
+  return Listed::other;
 }
 
 // Reads the directory's names once (again from its start while a signal breaks the reading).
@@ -209,12 +210,11 @@ void list(Directory& directory) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     directory.entries.clear();
     directory.listing_refusal = Refusal::none;
-    int error =
-        posix::read_directory(directory.descriptor, [&](const char* name, unsigned char type) {
-          if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
-            directory.entries.push_back({name, type});
-          }
-        });
+    int error = posix::read_directory(directory.descriptor, [&](const char* name, Listed type) {
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+        directory.entries.push_back({name, type});
+      }
+    });
     if (error == EINTR) continue;
     if (error != 0) {
       // A directory opened only to walk through it (it may be searched, not read) says EBADF.
@@ -233,18 +233,18 @@ void note_made(const std::string& path) {
   auto [parent, name] = split_path(path);
   auto found = directories.find(parent);
   if (found == directories.end() || !found->second.listed) return;
-  std::vector<Listed>& entries = found->second.entries;
-  auto same = [&](const Listed& entry) { return entry.name == name; };
-  if (std::none_of(entries.begin(), entries.end(), same)) entries.push_back({name, DT_REG});
+  std::vector<Named>& entries = found->second.entries;
+  auto same = [&](const Named& entry) { return entry.name == name; };
+  if (std::none_of(entries.begin(), entries.end(), same)) entries.push_back({name, Listed::file});
 }
 
 void note_removed(const std::string& path) {
   auto [parent, name] = split_path(path);
   auto found = directories.find(parent);
   if (found == directories.end()) return;
-  std::vector<Listed>& entries = found->second.entries;
+  std::vector<Named>& entries = found->second.entries;
   entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [&](const Listed& entry) { return entry.name == name; }),
+                               [&](const Named& entry) { return entry.name == name; }),
                 entries.end());
 }
 
@@ -336,7 +336,7 @@ void remove_stale_temporaries(Directory& directory, const std::string& suffix) {
   list(directory);
   std::time_t now = std::time(nullptr);
   std::vector<std::string> removed;
-  for (const Listed& entry : directory.entries) {
+  for (const Named& entry : directory.entries) {
     std::string_view name = entry.name;
     if (name.size() <= temporary_prefix.size() + suffix.size() ||
         name.substr(0, temporary_prefix.size()) != temporary_prefix ||
@@ -358,7 +358,7 @@ void remove_stale_temporaries(Directory& directory, const std::string& suffix) {
     }
   }
   for (const std::string& name : removed) {
-    auto same = [&](const Listed& entry) { return entry.name == name; };
+    auto same = [&](const Named& entry) { return entry.name == name; };
     directory.entries.erase(
         std::remove_if(directory.entries.begin(), directory.entries.end(), same),
         directory.entries.end());
@@ -438,14 +438,14 @@ Result<Entry> look_up(const std::string& directory, const std::string& name) {
   if (holder.refusal != Refusal::none) return refused<Entry>(holder.refusal, holder.at);
   Directory& found = *holder.value;
   list(found);
-  unsigned char type = DT_UNKNOWN;
+  Listed type = Listed::unknown;
   if (found.listing_refusal == Refusal::none) {
     auto entry = std::find_if(found.entries.begin(), found.entries.end(),
-                              [&](const Listed& listed) { return listed.name == name; });
+                              [&](const Named& listed) { return listed.name == name; });
     if (entry == found.entries.end()) return {};
     type = entry->type;
   }
-  if (type == DT_UNKNOWN) {
+  if (type == Listed::unknown) {
     // A directory that cannot be listed, or a file system that does not say: a look at it.
     struct stat status {};
     if (retrying([&] {
@@ -456,9 +456,9 @@ Result<Entry> look_up(const std::string& directory, const std::string& name) {
     }
     type = type_of_mode(status.st_mode);
   }
-  Entry entry{name, EntryKind::other, type == DT_LNK};
-  if (type == DT_DIR) entry.kind = EntryKind::directory;
-  if (type == DT_REG) entry.kind = EntryKind::file;
+  Entry entry{name, EntryKind::other, type == Listed::link};
+  if (type == Listed::directory) entry.kind = EntryKind::directory;
+  if (type == Listed::file) entry.kind = EntryKind::file;
   return {entry, Refusal::none};
 }
 
@@ -471,7 +471,7 @@ Result<std::vector<std::string>> directory_entries(const std::string& path) {
   list(*holder.value);
   Result<std::vector<std::string>> names;
   names.refusal = holder.value->listing_refusal;
-  for (const Listed& entry : holder.value->entries)
+  for (const Named& entry : holder.value->entries)
     names.value.push_back(entry.name);
   return names;
 }

@@ -43,10 +43,13 @@ struct LinkFound {
 /// that what was checked is what was read.
 LinkFound read_link(int directory, const std::string& name);
 
+/// What a directory listing says an entry is.
+enum class Listed { unknown, directory, file, link, other };
+
 /// Reads the entries of an open directory from its start, "." and ".." included, handing each
-/// name and its DT_ type (DT_UNKNOWN where the file system does not say) to `take`; 0 when
-/// done, else errno (the entries handed over so far are then to be dropped).
-int read_directory(int directory, const std::function<void(const char*, unsigned char)>& take);
+/// name and what the listing says it is to `take`; 0 when done, else errno (the entries
+/// handed over so far are then to be dropped).
+int read_directory(int directory, const std::function<void(const char*, Listed)>& take);
 
 /// True when the directory belongs to the process file system, whose links the kernel
 /// resolves itself (their text, "pipe:[5]", is no path).

@@ -21,6 +21,17 @@ constexpr const char* access_list_name = "system.posix_acl_access";
 constexpr const char* default_access_list_name = "system.posix_acl_default";
 constexpr long process_file_system_magic = 0x9fa0;  // PROC_SUPER_MAGIC
 
+// What the listing's type of an entry says.
+Listed listed_of(unsigned char type) {
+  switch (type) {
+    case DT_UNKNOWN: return Listed::unknown;
+    case DT_DIR: return Listed::directory;
+    case DT_REG: return Listed::file;
+    case DT_LNK: return Listed::link;
+    default: return Listed::other;
+  }
+}
+
 }  // namespace
 
 LinkFound read_link(int directory, const std::string& name) {
@@ -52,7 +63,7 @@ LinkFound read_link(int directory, const std::string& name) {
   return found;
 }
 
-int read_directory(int directory, const std::function<void(const char*, unsigned char)>& take) {
+int read_directory(int directory, const std::function<void(const char*, Listed)>& take) {
   // Straight from the kept descriptor: no second descriptor, no stream around it.
   if (::lseek(directory, 0, SEEK_SET) < 0) return errno;
   alignas(struct dirent64) char block[32768];
@@ -62,7 +73,7 @@ int read_directory(int directory, const std::function<void(const char*, unsigned
     if (size == 0) return 0;
     for (ssize_t at = 0; at < size;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(block + at);
-      take(entry->d_name, entry->d_type);
+      take(entry->d_name, listed_of(entry->d_type));
       at += entry->d_reclen;
     }
   }

@@ -36,7 +36,7 @@ LinkFound read_link(int directory, const std::string& name) {
   return found;
 }
 
-int read_directory(int directory, const std::function<void(const char*, unsigned char)>& take) {
+int read_directory(int directory, const std::function<void(const char*, Listed)>& take) {
   int copy = retrying([&] { return ::fcntl(directory, F_DUPFD_CLOEXEC, 0); });
   DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
   if (listing == nullptr) {
@@ -54,9 +54,15 @@ int read_directory(int directory, const std::function<void(const char*, unsigned
       break;
     }
 #ifdef DT_UNKNOWN
-    take(entry->d_name, entry->d_type);
+    // Most systems say what each entry is; POSIX alone does not.
+    Listed kind = entry->d_type == DT_DIR       ? Listed::directory
+                  : entry->d_type == DT_REG     ? Listed::file
+                  : entry->d_type == DT_LNK     ? Listed::link
+                  : entry->d_type == DT_UNKNOWN ? Listed::unknown
+                                                : Listed::other;
+    take(entry->d_name, kind);
 #else
-    take(entry->d_name, 0);
+    take(entry->d_name, Listed::unknown);
 #endif
   }
   ::closedir(listing);
