@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include <algorithm>
@@ -701,4 +702,44 @@ TEST(SharedHost, ASparseListIsPassedOverItsHolesAtOnce) {
       EXPECT_EQ(sparse.read("tavok.pla"), dense.read("tavok.pla"));
     }
   }
+}
+
+TEST(SharedHost, ANewFileIsItsOwnersAloneUntilItHasItsFinalModes) {
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  // Under umask 0 a new file made with the ordinary mode could be opened by anyone before its
+  // owner and mode were set, and written through after the rename. Each new file of the run
+  // is made 0600 and has its mode set before its first byte.
+  Board board;
+  set_up_board(board);
+  board.write("show.ans", "old");
+  ::chmod(board.at("tavok.pla").c_str(), 0664);
+  Finished traced = run_program(
+      "/bin/sh",
+      {"-c", "umask 0; exec \"$0\" -qq -o trace -e trace=openat,fchmod,write \"$1\" '8 show.ans'",
+       strace_path(), TAVOK_BINARY},
+      board.path());
+  ASSERT_EQ(traced.status, 0) << traced.errors;
+  std::istringstream trace(board.read("trace").value_or(""));
+  static const std::regex created(
+      R"(openat\(.*"\.tavok-[^"]*", [^)]*O_CREAT[^)]*, (0[0-7]+)\) = (\d+))");
+  std::map<std::string, bool> moded;  // descriptor of a new file: its mode was set
+  int made = 0;
+  for (std::string line; std::getline(trace, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, created)) {
+      ++made;
+      EXPECT_EQ(match[1].str(), "0600") << line;
+      moded[match[2].str()] = false;
+      continue;
+    }
+    for (auto& [descriptor, set] : moded) {
+      if (line.rfind("fchmod(" + descriptor + ",", 0) == 0) set = true;
+      if (line.rfind("write(" + descriptor + ",", 0) == 0) {
+        EXPECT_TRUE(set) << line;
+      }
+    }
+  }
+  EXPECT_EQ(made, 2);  // the position file's and the display file's
+  EXPECT_EQ(status_of(board.at("tavok.pla")).st_mode & 07777, 0664u);
+  EXPECT_EQ(status_of(board.at("show.ans")).st_mode & 07777, 0644u);
 }
