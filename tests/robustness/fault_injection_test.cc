@@ -84,6 +84,7 @@ TEST(FaultInjection, FilesWrittenInPlaceAreLeftShortOrWholeNeverMixed) {
   } cases[] = {
       // The position file: storage reserved first, the ending signals held over write and cut.
       {"fallocate:error=ENOSPC:when=1", 61, "old"},
+      {"fallocate:error=EOPNOTSUPP:when=1", 0, " 2 \r\n"},  // a file system that cannot reserve
       {"write:error=ENOSPC:when=1", 61, "old"},
       {"write:signal=SIGTERM:when=1", -1, " 2 \r\n"},  // delivered once the cut is made
       // The display file: cut first, then written.
