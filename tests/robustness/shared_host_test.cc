@@ -249,20 +249,36 @@ TEST(SharedHost, ADirectoryThatTakesNoNewFileIsWrittenInPlaceOrNamed) {
   EXPECT_EQ(board.read("tavok.pla"), " 3 \r\n");
 }
 
-TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnce) {
-  for (const char* name : {"tavok.txt", "tavok.pla", "show.ans"}) {
-    SCOPED_TRACE(name);
+TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnceButADisplayBeingReadIsWritten) {
+  // Without a reader every FIFO fails at once; with one, a data file's still does, and the
+  // display goes to the reader as to a device.
+  struct Case {
+    const char* name;
+    bool read;
+    int status;
+  } cases[] = {{"tavok.txt", false, 75}, {"tavok.pla", false, 75}, {"show.ans", false, 75},
+               {"tavok.txt", true, 75},  {"tavok.pla", true, 75},  {"show.ans", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.read ? ", read" : ""));
     Board board;
     board.write("tavok.txt", good_list);
     board.write("tavok.pla", " 1 \r\n");
-    std::filesystem::remove(board.at(name));
-    ASSERT_EQ(::mkfifo(board.at(name).c_str(), 0666), 0);
+    std::filesystem::remove(board.at(c.name));
+    ASSERT_EQ(::mkfifo(board.at(c.name).c_str(), 0666), 0);
+    int reader = c.read ? ::open(board.at(c.name).c_str(), O_RDONLY | O_NONBLOCK) : -1;
     auto start = std::chrono::steady_clock::now();
     Finished finished = run_as(nullptr, board, "8 show.ans", 5);
     auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(finished.status, 75) << "signal " << finished.signal;
+    EXPECT_EQ(finished.status, c.status) << "signal " << finished.signal;
     EXPECT_LT(took, std::chrono::seconds(2));
-    EXPECT_TRUE(S_ISFIFO(status_of(board.at(name)).st_mode));
+    EXPECT_TRUE(S_ISFIFO(status_of(board.at(c.name)).st_mode));
+    if (reader >= 0) {
+      char bytes[1024];
+      ssize_t got = ::read(reader, bytes, sizeof bytes);
+      std::string shown = got > 0 ? std::string(bytes, static_cast<std::size_t>(got)) : "";
+      EXPECT_EQ(shown, c.status == 0 ? expected_display(padded("first")) : "");
+      ::close(reader);
+    }
   }
 }
 
