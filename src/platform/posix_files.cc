@@ -92,8 +92,8 @@ Result<Directory*> directory_at(const std::string& path, Walk& walk);
 
 // Where a trusted link's text leads from the directory holding it: the directory that holds
 // the place it names (walked as needed) and the name there.
-Result<std::pair<std::string, std::string>> link_destination(const std::string& holder,
-                                                             const std::string& target) {
+std::pair<std::string, std::string> link_destination(const std::string& holder,
+                                                     const std::string& target) {
   std::string directory = target.front() == '/' ? "/" : holder;
   std::vector<std::string> parts;
   for (std::size_t start = 0; start <= target.size();) {
@@ -102,10 +102,10 @@ Result<std::pair<std::string, std::string>> link_destination(const std::string& 
     if (!part.empty() && part != ".") parts.push_back(part);
     start = end + 1;
   }
-  if (parts.empty()) return {{directory, "."}, Refusal::none};
+  if (parts.empty()) return {directory, "."};
   for (std::size_t i = 0; i + 1 < parts.size(); ++i)
     directory = joined(directory, parts[i]);
-  return {{directory, parts.back()}, Refusal::none};
+  return {directory, parts.back()};
 }
 
 // Opens `name` in the directory reached as `directory`, never following a link by the kernel:
@@ -154,7 +154,7 @@ Result<Reached> open_at(std::string directory, std::string name, int flags, mode
       return {{descriptor, directory, name, true, descriptor < 0 ? errno : 0}, Refusal::none};
     }
     if (link.target.empty()) return refused<Reached>(Refusal::not_found, link_path);
-    auto [next_directory, next_name] = link_destination(directory, link.target).value;
+    auto [next_directory, next_name] = link_destination(directory, link.target);
     directory = std::move(next_directory);
     name = std::move(next_name);
   }
@@ -175,10 +175,12 @@ Result<Directory*> directory_at(const std::string& path, Walk& walk) {
     if (descriptor < 0) return refused<Directory*>(refusal_of_host_error(errno));
   } else {
     auto [parent, name] = split_path(path);
+    const Walk before = walk;
     Result<Reached> reached = open_at(parent, name, O_RDONLY | O_DIRECTORY, 0, walk);
     if (reached.refusal == Refusal::none && reached.value.error == EACCES &&
         posix::walk_only_flag() != 0) {
       // A directory that may be searched but not read: it is walked through, never listed.
+      walk = before;  // the same links, met again
       reached = open_at(parent, name, posix::walk_only_flag() | O_DIRECTORY, 0, walk);
     }
     if (reached.refusal != Refusal::none) return refused<Directory*>(reached.refusal, reached.at);

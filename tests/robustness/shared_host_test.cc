@@ -450,13 +450,16 @@ TEST(SharedHost, ADirectoryOnTheWayIsFollowedOnlyAsATrustedLink) {
     Identity link_owner;     // else misc is a link to a directory elsewhere, of this owner
     const Identity* runner;  // none: root
     int status;
-    const char* refused_at;  // the name the stderr line gives, under the board
+    const char* refused_at;    // the name the stderr line gives, under the board
+    bool search_only = false;  // the directory elsewhere is root's, and may only be searched
   } cases[] = {
       {"a member's directory holding a member's link", true, other_member, nullptr, 75,
        "misc/show.ans"},
       {"a member's link in place of the directory", false, other_member, nullptr, 75, "misc"},
       {"the board user's link, root acting as that user", false, board_user, nullptr, 0, ""},
       {"root's link, a member running", false, root, &other_member, 0, ""},
+      {"the runner's link to a directory it may only search", false, board_user, &board_user, 0, "",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -470,6 +473,12 @@ TEST(SharedHost, ADirectoryOnTheWayIsFollowedOnlyAsATrustedLink) {
       own(board.at(name), board_user, 0664);
     elsewhere.write("secret", "root's own\r\n");
     ::chmod(elsewhere.at("secret").c_str(), 0600);
+    if (c.search_only) {
+      elsewhere.write("show.ans", "old");  // written in place: the directory takes no new file
+      ::chmod(elsewhere.at("show.ans").c_str(), 0666);
+      ASSERT_EQ(::chown(elsewhere.path().c_str(), 0, 0), 0);
+      ASSERT_EQ(::chmod(elsewhere.path().c_str(), 0711), 0);
+    }
     if (c.planted_directory) {
       // mv misc misc.old && mkdir misc && ln -s SECRET misc/show.ans, as the member
       board.make_directory("misc");
