@@ -58,11 +58,13 @@ struct Walk {
 };
 
 std::string joined(const std::string& directory, const std::string& name) {
+  if (name == ".") return directory;
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
-// A path's directory ("/" for the root's names) and its last component.
+// A path's directory ("/" for the root's names) and its last component ("." for the root).
 std::pair<std::string, std::string> split_path(const std::string& path) {
+  if (path == "/") return {"/", "."};
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};

@@ -51,6 +51,8 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
        "@/tavok.txt", "it is a file, not a directory"},
       {"directory as display", good_list, " 1 \r\n", "8 sub", "Path/File access error", "@/sub",
        "it is a directory"},
+      {"root as display", good_list, " 1 \r\n", "8 \\.", "Path/File access error", "/",
+       "it is a directory; name a file in it, such as //oneliner.ans"},
       {"colour alone", good_list, " 1 \r\n", "7", "Bad file name or number", "the command line",
        "it names no display file after the colour digit; name one there, such as tavok 8 "
        "/bbs/misc/oneliner.ans"},
