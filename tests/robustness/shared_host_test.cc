@@ -738,11 +738,12 @@ TEST(SharedHost, ANewFileIsItsOwnersAloneUntilItHasItsFinalModes) {
   set_up_board(board);
   board.write("show.ans", "old");
   ::chmod(board.at("tavok.pla").c_str(), 0664);
-  Finished traced = run_program(
-      "/bin/sh",
-      {"-c", "umask 0; exec \"$0\" -qq -o trace -e trace=openat,fchmod,write \"$1\" '8 show.ans'",
-       strace_path(), TAVOK_BINARY},
-      board.path());
+  Finished traced = run_program("/bin/sh",
+                                {"-c",
+                                 "umask 0; exec \"$0\" -qq -o trace -E ASAN_OPTIONS=detect_leaks=0 "
+                                 "-e trace=openat,fchmod,write \"$1\" '8 show.ans'",
+                                 strace_path(), TAVOK_BINARY},
+                                board.path());
   ASSERT_EQ(traced.status, 0) << traced.errors;
   std::istringstream trace(board.read("trace").value_or(""));
   static const std::regex created(
