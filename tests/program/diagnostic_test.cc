@@ -51,16 +51,13 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
        "@/tavok.txt", "it is a file, not a directory"},
       {"directory as display", good_list, " 1 \r\n", "8 sub", "Path/File access error", "@/sub",
        "it is a directory"},
-      {"root as display", good_list, " 1 \r\n", "8 \\.", "Path/File access error", "/",
-       "it is a directory; name a file in it, such as //oneliner.ans"},
+
       {"colour alone", good_list, " 1 \r\n", "7", "Bad file name or number", "the command line",
        "it names no display file after the colour digit; name one there, such as tavok 8 "
        "/bbs/misc/oneliner.ans"},
       {"keyboard as display", good_list, " 1 \r\n", "8 KYBD:", "Bad file mode", "KYBD:",
        "KYBD: is the keyboard \\(standard input\\), which can only be read; name a file or a "
        "device that can be written there"},
-      {"full device", good_list, " 1 \r\n", "8 /dev/full", "Device I/O error", "/dev/full",
-       "the device takes no more bytes"},
       {"escape in a name", good_list, " 1 \r\n", "8 x\x1b[2J/a", "Bad file name", "X\\\\x1b\\[2J/A",
        "the byte 0x1B cannot stand in a DOS name"},
       {"percent colour", good_list, " 1 \r\n", "%1 show.ans", "Type mismatch", "the command line",
@@ -83,6 +80,26 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
     EXPECT_TRUE(std::regex_match(
         finished.errors, diagnostic_pattern(c.text, here(c.about), ".*" + here(c.cause) + ".*")))
         << finished.errors;
+  }
+}
+
+TEST(Diagnostics, TheHostsOwnDevicesAndRootAreNamedAsSuch) {
+  SKIP_FOR_WINDOWS_BUILD("the names are this host's");
+  struct Case {
+    std::string arguments;
+    std::string line;
+  } cases[] = {
+      {"8 /dev/full", "tavok: /dev/full: Device I/O error: the device takes no more bytes\n"},
+      {"8 \\.",
+       "tavok: /: Path/File access error: it is a directory; name a file in it, such as "
+       "//oneliner.ans\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Board board;
+    board.write("tavok.txt", good_list);
+    board.write("tavok.pla", " 1 \r\n");
+    EXPECT_EQ(run_tavok({c.arguments}, board.path()).errors, c.line);
   }
 }
 
