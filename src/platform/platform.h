@@ -66,6 +66,7 @@ enum class Refusal {
   link_loop,         ///< Symbolic links that lead back to one already on the way.
   too_many_links,    ///< More symbolic links on the way than the host follows.
   not_a_file,        ///< A FIFO or socket where a file was expected.
+  reader_gone,       ///< Nothing reads the pipe written to any more.
   other,             ///< Anything else.
 };
 

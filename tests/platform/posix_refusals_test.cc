@@ -28,6 +28,7 @@ TEST(HostErrors, ErrnoValuesAreSortedIntoRefusals) {
       {ENXIO, Refusal::no_device},
       {ETIMEDOUT, Refusal::device_timeout},
       {ELOOP, Refusal::too_many_links},
+      {EPIPE, Refusal::reader_gone},
       {EINVAL, Refusal::other},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -101,6 +103,39 @@ TEST(Diagnostics, TheHostsOwnDevicesAndRootAreNamedAsSuch) {
     board.write("tavok.pla", " 1 \r\n");
     EXPECT_EQ(run_tavok({c.arguments}, board.path()).errors, c.line);
   }
+}
+
+TEST(Diagnostics, AScreenThatNobodyReadsIsNamed) {
+  SKIP_FOR_WINDOWS_BUILD("a pipe closed at its far end is this host's");
+  // Standard output is a pipe whose reader has gone before the run starts.
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  int output[2];
+  int errors[2];
+  ASSERT_EQ(::pipe(output), 0);
+  ASSERT_EQ(::pipe(errors), 0);
+  ::close(output[0]);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(output[1], STDOUT_FILENO);
+    ::dup2(errors[1], STDERR_FILENO);
+    if (::chdir(board.path().c_str()) != 0) ::_exit(126);
+    ::alarm(20);  // the run, and so the test's reading, ends in time whatever it does
+    ::execl(TAVOK_BINARY, TAVOK_BINARY, "8 SCRN:", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(output[1]);
+  ::close(errors[1]);
+  std::string line;
+  char bytes[512];
+  for (ssize_t got; (got = ::read(errors[0], bytes, sizeof bytes)) > 0;)
+    line.append(bytes, static_cast<std::size_t>(got));
+  ::close(errors[0]);
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 57) << raw;
+  EXPECT_EQ(line, "tavok: SCRN:: Device I/O error: nothing reads the pipe any more\n");
 }
 
 TEST(Diagnostics, AFifoInPlaceOfTheDisplayFileIsNamed) {
