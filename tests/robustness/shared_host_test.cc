@@ -769,3 +769,25 @@ TEST(SharedHost, ANewFileIsItsOwnersAloneUntilItHasItsFinalModes) {
   EXPECT_EQ(status_of(board.at("tavok.pla")).st_mode & 07777, 0664u);
   EXPECT_EQ(status_of(board.at("show.ans")).st_mode & 07777, 0644u);
 }
+
+TEST(SharedHost, ADirectoryThatMayOnlyBeSearchedIsNamedWhereItMustBeListed) {
+  NEEDS_ROOT();
+  // The files are found by their own spellings without a listing; a name spelled otherwise
+  // needs the listing, which this user may not read.
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  board.write("show.ans", "old");
+  for (const char* name : {"tavok.txt", "tavok.pla", "show.ans"})
+    ::chmod(board.at(name).c_str(), 0666);
+  ::chmod(board.path().c_str(), 0711);
+  Finished found = run_as(&other_member, board, "8 show.ans");
+  EXPECT_EQ(found.status, 0) << found.errors;
+  EXPECT_EQ(board.read("show.ans"), expected_display(padded("first")));
+  Finished listed = run_as(&other_member, board, "8 Other.ans");
+  EXPECT_EQ(listed.status, 75);
+  EXPECT_EQ(listed.errors,
+            "tavok: " + board.path() +
+                ": Path/File access error: permission denied: this user may not look into a "
+                "directory on its path\n");
+}
