@@ -11,8 +11,8 @@
 namespace platform::posix {
 
 LinkFound read_link(int directory, const std::string& name) {
-  // Without a descriptor of the link itself it is checked and then read by name: a link
-  // changed between the two is read as it then stands.
+  // Without a descriptor of the link itself it is checked, read and checked again by name: a
+  // link swapped in between is caught unless it is swapped back as well.
   LinkFound found;
   struct stat status {};
   if (retrying([&] { return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW); }) !=
@@ -32,6 +32,12 @@ LinkFound read_link(int directory, const std::string& name) {
   } else {
     target.resize(static_cast<std::size_t>(length));
     found.target = std::move(target);
+  }
+  struct stat again {};
+  if (found.error == 0 && (::fstatat(directory, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
+                           again.st_ino != status.st_ino || again.st_dev != status.st_dev ||
+                           again.st_uid != status.st_uid)) {
+    found.error = EAGAIN;  // changed while it was read: refused as a file another program holds
   }
   return found;
 }

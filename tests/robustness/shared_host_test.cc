@@ -611,7 +611,9 @@ TEST(SharedHost, ALinkSwappedDuringTheRunsNeverLeadsOutOfTheBoard) {
     summary += " status " + std::to_string(status) + ": " + std::to_string(count) + ";";
   std::printf("runs while links were swapped:%s\n", summary.c_str());
   for (const auto& [status, count] : statuses)
-    EXPECT_TRUE(status == 0 || status == 75 || status == 76 || status == 53) << summary;
+    // 70: a host that reads a link by name saw it change while it read it.
+    EXPECT_TRUE(status == 0 || status == 75 || status == 76 || status == 53 || status == 70)
+        << summary;
   EXPECT_EQ(read_file(elsewhere.at("position")), "root's own\r\n");
   EXPECT_EQ(elsewhere.names(), std::vector<std::string>{"position"});
 }
