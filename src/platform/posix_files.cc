@@ -134,7 +134,8 @@ Result<Reached> open_at(std::string directory, std::string name, int flags, mode
     std::string link_path = joined(directory, name);
     if (link.error != 0) return refused<Reached>(refusal_of_host_error(link.error), link_path);
     if (!link.is_link) {
-      if (!is_walk_error(error)) return {{-1, directory, name, false, error}, Refusal::none};
+      bool swapped = is_walk_error(error) || (error == ENOTDIR && link.is_directory);
+      if (!swapped) return {{-1, directory, name, false, error}, Refusal::none};
       // No link any more: open what stands there now (a name swapped back and forth for ever
       // is given up like a long chain of links).
       if (++walk.links > most_links) return refused<Reached>(Refusal::too_many_links, link_path);

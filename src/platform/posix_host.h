@@ -30,10 +30,11 @@ Refusal refusal_unless(int status);
 
 /// A symbolic link as it stands in a directory.
 struct LinkFound {
-  int error = 0;         ///< errno of a failed look, or 0.
-  bool is_link = false;  ///< False when the entry is no link (any more).
-  uid_t owner = 0;       ///< The link's owner.
-  dev_t device = 0;      ///< With `inode`, which link it is.
+  int error = 0;              ///< errno of a failed look, or 0.
+  bool is_link = false;       ///< False when the entry is no link (any more).
+  bool is_directory = false;  ///< It is no link but a directory.
+  uid_t owner = 0;            ///< The link's owner.
+  dev_t device = 0;           ///< With `inode`, which link it is.
   ino_t inode = 0;
   std::string target;  ///< What it holds.
 };

@@ -45,6 +45,8 @@ LinkFound read_link(int directory, const std::string& name) {
   struct stat status {};
   if (::fstat(link, &status) != 0) {
     found.error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    found.is_directory = true;
   } else if (S_ISLNK(status.st_mode)) {
     found.is_link = true;
     found.owner = status.st_uid;

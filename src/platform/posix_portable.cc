@@ -20,6 +20,7 @@ LinkFound read_link(int directory, const std::string& name) {
     found.error = errno;
     return found;
   }
+  found.is_directory = S_ISDIR(status.st_mode);
   if (!S_ISLNK(status.st_mode)) return found;
   found.is_link = true;
   found.owner = status.st_uid;
