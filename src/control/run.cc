@@ -23,6 +23,7 @@ void run(int argc, char** argv) {
     if (asked == Asked::usage) show_usage();
     if (asked == Asked::version) show_version();
     if (asked != Asked::run) end_run();
+    act_as_board_user();
     count_entries(state);
     read_position(state);
     if (state.wrapped == 0) select_entry(state);

@@ -81,12 +81,20 @@ DisplayName name_of_display(const Text& display_path) {
     }
     HostLocation location = locate(resolved);
     std::string path = location.path;
-    if (location.is_link) {
-      path = value_or_raise(platform::follow_trusted_link(path), FileActivity::looking_up,
-                            Site::current(), path);
+    platform::EntryKind kind = platform::EntryKind::missing;
+    if (location.exists) {
+      // Opened as tavok opens it, so that its links are followed, or refused, by tavok's rule.
+      platform::Result<platform::OpenFile> opened = platform::open_for_reading(path);
+      kind = platform::EntryKind::file;
+      if (opened.refusal == platform::Refusal::is_directory) {
+        kind = platform::EntryKind::directory;
+      } else if (opened.refusal == platform::Refusal::none) {
+        if (!opened.value.path.empty()) path = opened.value.path;
+        platform::close_handle(opened.value.handle);
+      } else if (opened.refusal != platform::Refusal::access_denied) {
+        value_or_raise(opened, FileActivity::looking_up, Site::current(), path);
+      }
     }
-    platform::EntryKind kind =
-        value_or_raise(platform::entry_kind(path), FileActivity::looking_up, Site::current(), path);
     result.written = path;
     result.exists = kind != platform::EntryKind::missing;
     if (kind == platform::EntryKind::directory) {

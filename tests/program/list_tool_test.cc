@@ -280,12 +280,12 @@ TEST(ListTool, EveryWriteIsCheckedTheCloseIncluded) {
     std::string command;  // for sh -c, in the board
     std::string says;     // all of standard error
   } cases[] = {
-      {"show > /dev/full", "no space left on the disk; make room on it"},
-      {"next 4 > /dev/full", "no space left on the disk; make room on it"},
-      {"check > /dev/full", "no space left on the disk; make room on it"},
-      {"--help > /dev/full", "no space left on the disk; make room on it"},
-      {"-v > /dev/full", "no space left on the disk; make room on it"},
-      {"name 8 x.ans > /dev/full", "no space left on the disk; make room on it"},
+      {"show > /dev/full", "the device takes no more bytes"},
+      {"next 4 > /dev/full", "the device takes no more bytes"},
+      {"check > /dev/full", "the device takes no more bytes"},
+      {"--help > /dev/full", "the device takes no more bytes"},
+      {"-v > /dev/full", "the device takes no more bytes"},
+      {"name 8 x.ans > /dev/full", "the device takes no more bytes"},
       {"show >&-", "it is closed, so nothing could be said; open it (>/dev/null to discard it)"},
       {"next >&-", "it is closed, so nothing could be said; open it (>/dev/null to discard it)"},
   };
