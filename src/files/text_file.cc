@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 #include <memory>
 #include <new>
 #include <optional>
@@ -14,6 +11,7 @@
 
 #include "files/host_names.h"
 #include "files/refusals.h"
+#include "files/special_bytes.h"
 
 namespace {
 
@@ -25,6 +23,9 @@ constexpr int no_byte = -1;
 constexpr const char* long_line = "a line is longer than 32,766 bytes";
 
 std::array<std::unique_ptr<TextFile>, 256> channels;
+// A file set aside, still open, while the channels take another (the list while the position
+// file is read).
+std::unique_ptr<TextFile> held;
 
 // Each drive's current directory, once asked, while they are kept.
 bool directories_kept = false;
@@ -163,79 +164,6 @@ int take_byte(TextFile& file, const Site& site) {
 }
 
 void give_back(TextFile& file) { --file.index; }
-
-// The bytes that the line rules look at; every other byte is simply part of a line.
-bool is_special(char byte) {
-  return byte == carriage_return || byte == line_feed || byte == '\0' || byte == end_mark;
-}
-
-// The first byte from `next` on that the line rules look at, or `stop`. All of them lie below
-// 0x20, so a whole vector of bytes at a time is passed over while none of them does: 32 where
-// the processor has AVX2, else 16.
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) const char* find_special_32(const char* next, const char* stop) {
-  const __m256i highest_control = _mm256_set1_epi8(0x1F);
-  while (stop - next >= 32) {
-    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next));
-    // A lane below 0x20 is its own minimum with 0x1F.
-    auto below_blank = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highest_control), bytes)));
-    for (; below_blank != 0; below_blank &= below_blank - 1) {
-      const char* candidate = next + __builtin_ctz(below_blank);
-      if (is_special(*candidate)) return candidate;
-    }
-    next += 32;
-  }
-  while (next < stop && !is_special(*next))
-    ++next;
-  return next;
-}
-
-const char* find_special_16(const char* next, const char* stop) {
-  const __m128i highest_control = _mm_set1_epi8(0x1F);
-  while (stop - next >= 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
-    auto below_blank = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_control), bytes)));
-    for (; below_blank != 0; below_blank &= below_blank - 1) {
-      const char* candidate = next + __builtin_ctz(below_blank);
-      if (is_special(*candidate)) return candidate;
-    }
-    next += 16;
-  }
-  while (next < stop && !is_special(*next))
-    ++next;
-  return next;
-}
-
-const bool has_avx2 = __builtin_cpu_supports("avx2");
-
-const char* find_special(const char* next, const char* stop) {
-  return has_avx2 ? find_special_32(next, stop) : find_special_16(next, stop);
-}
-#else
-const char* find_special(const char* next, const char* stop) {
-  using Lanes = unsigned char __attribute__((vector_size(16)));
-  while (stop - next >= 16) {
-    Lanes bytes;
-    std::memcpy(&bytes, next, sizeof bytes);
-    Lanes below_blank = bytes < 0x20;  // 0xFF in every lane below 0x20
-    std::uint64_t low, high;
-    std::memcpy(&low, &below_blank, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&below_blank) + 8, 8);
-    if ((low | high) == 0) {
-      next += 16;
-      continue;
-    }
-    next += low != 0 ? __builtin_ctzll(low) / 8 : 8 + __builtin_ctzll(high) / 8;
-    if (is_special(*next)) return next;
-    ++next;
-  }
-  while (next < stop && !is_special(*next))
-    ++next;
-  return next;
-}
-#endif
 
 void add_to_line(const TextFile& file, Text& line, int byte, const Site& site) {
   if (line.size() >= max_line_length) {
@@ -500,6 +428,35 @@ Text read_line(int channel, const Site& site) {
   return line;
 }
 
+void rewind_file(int channel, const Site& site) {
+  TextFile& file = open_channel(channel, site);
+  if (file.mode != FileMode::for_reading) raise_failure(failure::bad_file_mode, site);
+  raise_if_refused(platform::rewind_to_start(file.handle), FileActivity::reading, site,
+                   file.host_path);
+  file.more_data = true;
+  file.fill_count = file.index = 0;
+}
+
+std::optional<platform::FileState> state_of_file(int channel) {
+  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return {};
+  platform::Result<platform::FileState> state =
+      platform::state_of(channels[static_cast<std::size_t>(channel)]->handle);
+  if (state.refusal != platform::Refusal::none) return {};
+  return state.value;
+}
+
+void hold_file(int channel) {
+  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return;
+  if (held) close_own_handle(*held);
+  held = std::move(channels[static_cast<std::size_t>(channel)]);
+}
+
+bool take_up_held_file(int channel) {
+  if (!held) return false;
+  channels[static_cast<std::size_t>(channel)] = std::move(held);
+  return true;
+}
+
 bool end_of_file(int channel, const Site& site) {
   TextFile& file = open_channel(channel, site);
   if (file.mode != FileMode::for_reading) raise_failure(failure::bad_file_mode, site);
@@ -551,6 +508,10 @@ void close_all_files(const Site& site) {
 
 int close_every_file() {
   int first = 0;
+  if (held) {
+    close_own_handle(*held);  // only ever a file opened for reading
+    held.reset();
+  }
   for (int channel = 1; channel <= 255; ++channel) {
     const std::unique_ptr<TextFile>& file = channels[static_cast<std::size_t>(channel)];
     if (!file) continue;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,20 @@ std::string_view read_line_view(int channel, Text& spill, const Site& site = Sit
 /// mark and what follows it included: the file as a checker sees it, not as lines.
 std::string read_remaining_bytes(int channel, const Site& site = Site::current());
 
+/// Sets a file opened for reading back to its first byte, as if it had just been opened.
+void rewind_file(int channel, const Site& site = Site::current());
+
+/// The state of the file open on a channel (which file, its size, its last change), or none
+/// where the host cannot tell.
+std::optional<platform::FileState> state_of_file(int channel);
+
+/// Moves the file open on a channel aside, still open, so that the channel can take another
+/// file meanwhile; a file held before is closed. take_up_held_file puts it back.
+void hold_file(int channel);
+
+/// Puts the held file back on a free channel; returns false when no file is held.
+bool take_up_held_file(int channel);
+
 /// True when no further byte can be read from the file; consumes nothing.
 bool end_of_file(int channel, const Site& site = Site::current());
 
@@ -100,7 +115,8 @@ std::string host_name(int channel);
 /// Closes a channel: writes out what waits and, for a replacing file, puts it in place.
 void close_file(int channel, const Site& site = Site::current());
 
-/// Closes every open channel; a replacing file is abandoned and the old file kept.
+/// Closes every open channel and the held file; a replacing file is abandoned and the old file
+/// kept.
 void close_all_files(const Site& site = Site::current());
 
 /// Closes every open channel as close_all_files does, for the failure path: gives the first

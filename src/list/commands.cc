@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "control/arguments.h"
+#include "control/choose_entry.h"
 #include "display/box.h"
 #include "display/display_file.h"
 #include "display/fit_text.h"
@@ -399,10 +400,7 @@ int show_next(const CommandLine& line) {
   RunState state;
   // The colour as tavok reads its command line; the display file goes nowhere.
   parse_arguments(state, (line.words.empty() ? "8" : line.words[0]) + " -");
-  count_entries(state);
-  read_position(state);
-  if (state.wrapped == 0) select_entry(state);
-  if (state.wrapped == 1) use_credit_line(state);
+  choose_entry(state);
   fit_text(state);
   Text bytes = display_bytes(state);
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);

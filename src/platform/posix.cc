@@ -612,6 +612,22 @@ Refusal remove_file(const std::string& path) {
   return refusal_unless(retrying([&] { return ::unlink(path.c_str()); }));
 }
 
+Refusal rewind_to_start(Handle handle) {
+  return ::lseek(static_cast<int>(handle), 0, SEEK_SET) == 0 ? Refusal::none
+                                                             : refusal_of_host_error(errno);
+}
+
+Result<FileState> state_of(Handle handle) {
+  struct stat status {};
+  if (retrying([&] { return ::fstat(static_cast<int>(handle), &status); }) != 0) {
+    return {{}, refusal_of_host_error(errno)};
+  }
+  return {{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+           static_cast<std::uint64_t>(status.st_size),
+           static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec},
+          Refusal::none};
+}
+
 Refusal change_directory(const std::string& path) {
   return refusal_unless(retrying([&] { return ::chdir(path.c_str()); }));
 }
