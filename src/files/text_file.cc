@@ -11,7 +11,6 @@
 
 #include "files/host_names.h"
 #include "files/refusals.h"
-#include "files/special_bytes.h"
 
 namespace {
 
@@ -153,6 +152,7 @@ int take_byte(TextFile& file, const Site& site) {
       file.more_data = false;
       return no_byte;
     }
+    mark_special_bytes(file.buffer.data(), file.fill_count, file.marks.data());
   }
   char byte = file.buffer[file.index++];
   if (byte == end_mark) {
@@ -337,10 +337,8 @@ void read_line(int channel, Text& line, const Site& site) {
     // Ordinary bytes waiting in the buffer join the line in one piece.
     if (file.more_data && file.index < file.fill_count) {
       const char* start = file.buffer.data() + file.index;
-      const char* stop = file.buffer.data() + file.fill_count;
-      const char* next = find_special(start, stop);
-      if (next > start) {
-        auto count = static_cast<std::size_t>(next - start);
+      std::size_t count = next_marked(file.marks.data(), file.index) - file.index;
+      if (count > 0) {
         if (line.size() + count > max_line_length) {
           raise_failure(failure::illegal_function_call, site, file.host_path, long_line);
         }
@@ -390,11 +388,11 @@ std::string_view read_line_view(int channel, Text& spill, const Site& site) {
   if (file.mode == FileMode::for_reading && file.more_data && file.index < file.fill_count) {
     // The usual line: ordinary bytes and a CR with the byte after it, all in the buffer.
     const char* start = file.buffer.data() + file.index;
-    const char* stop = file.buffer.data() + file.fill_count;
-    const char* end = find_special(start, stop);
-    auto length = static_cast<std::size_t>(end - start);
-    if (stop - end >= 2 && *end == carriage_return && length <= max_line_length) {
-      file.index += length + (end[1] == line_feed ? 2 : 1);
+    std::size_t end = next_marked(file.marks.data(), file.index);
+    std::size_t length = end - file.index;
+    if (file.fill_count - end >= 2 && file.buffer[end] == carriage_return &&
+        length <= max_line_length) {
+      file.index = end + (file.buffer[end + 1] == line_feed ? 2 : 1);
       if (file.index < file.fill_count) return {start, length};
       // The buffer is used up: the next end test refills it, so the line is kept apart.
       spill.assign(start, length);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "files/name_rules.h"
+#include "files/special_bytes.h"
 #include "platform/platform.h"
 #include "shared/failure.h"
 #include "shared/text.h"
@@ -62,6 +63,9 @@ struct TextFile {
   std::uint64_t written = 0;        ///< Bytes handed to the host so far.
   bool signals_held = false;        ///< Ending signals are held until the replacement is done.
   std::array<char, std::max(read_block_size, write_block_size)> buffer;  ///< Not cleared.
+  std::array<std::uint64_t, mark_words(read_block_size)> marks;  ///< Reading: the bytes of the
+                                                                 ///< buffer that the line rules
+                                                                 ///< look at, and its end.
   Text resolved_name;          ///< The complete name the name rules produced.
   std::string host_path;       ///< The file on the host.
   std::string temporary_path;  ///< The new file that replaces it, while it is being written.

@@ -28,9 +28,9 @@ std::string ordinary_block(std::size_t size) {
 // begin and end.
 std::vector<std::size_t> edge_offsets(std::size_t size) {
   std::vector<std::size_t> offsets;
-  for (std::size_t edge : {std::size_t{0}, std::size_t{16}, std::size_t{32}, std::size_t{64},
-                           size / 2, size - 64, size - 32, size - 16, size}) {
-    for (std::size_t at = edge >= 40 ? edge - 40 : 0; at < std::min(edge + 40, size); ++at)
+  for (std::size_t edge :
+       {std::size_t{0}, std::size_t{64}, std::size_t{128}, size / 2, size - 64, size}) {
+    for (std::size_t at = edge >= 70 ? edge - 70 : 0; at < std::min(edge + 70, size); ++at)
       offsets.push_back(at);
   }
   std::sort(offsets.begin(), offsets.end());
@@ -38,42 +38,49 @@ std::vector<std::size_t> edge_offsets(std::size_t size) {
   return offsets;
 }
 
-}  // namespace
-
-TEST(SpecialBytes, EveryScanFindsTheSameByteAtEveryEdgeOfABlock) {
-  const std::size_t size = read_block_size;
-  const std::string block = ordinary_block(size);
-  const std::vector<std::size_t> offsets = edge_offsets(size);
+std::vector<SpecialScan> available_scans() {
   std::vector<SpecialScan> scans;
   for (SpecialScan scan : special_scans)
     if (can_scan(scan)) scans.push_back(scan);
+  return scans;
+}
+
+}  // namespace
+
+// Each scan marks a block with one of the four bytes on every offset around its edges, filled
+// to its end or cut short anywhere near the byte; every search from every place near it finds
+// what a search byte by byte finds.
+TEST(SpecialBytes, EveryScanMarksTheSameBytesAtEveryEdgeOfABlock) {
+  const std::size_t size = read_block_size;
+  const std::string block = ordinary_block(size);
+  const std::vector<SpecialScan> scans = available_scans();
   ASSERT_FALSE(scans.empty());
   if (scans.size() == 1) GTEST_SKIP() << "this processor has only the plain scan";
 
   int mismatches = 0;
+  std::vector<std::uint64_t> marks(mark_words(size));
   for (char special : {'\r', '\n', '\0', '\x1a'}) {
-    for (std::size_t at : offsets) {
+    for (std::size_t at : edge_offsets(size)) {
       std::string bytes = block;
       bytes[at] = special;
-      const char* data = bytes.data();
-      // Searches that start on each side of the byte and stop short of it, at it and past it.
-      for (std::size_t from : {std::size_t{0}, at > 33 ? at - 33 : 0, at > 31 ? at - 31 : 0,
-                               at > 15 ? at - 15 : 0, at > 0 ? at - 1 : 0, at, at + 1}) {
-        for (std::size_t to : {size, at + 1, at, std::min(at + 17, size)}) {
-          if (from > to || to > size) continue;
-          const char* expected = std::find_if(data + from, data + to, is_line_rule_byte);
-          for (SpecialScan scan : scans) {
-            const char* found = find_special_by(scan, data + from, data + to);
+      for (std::size_t filled :
+           {size, at + 1, at, std::min(at + 33, size), at + 64 < size ? at + 64 : size}) {
+        for (SpecialScan scan : scans) {
+          std::fill(marks.begin(), marks.end(), ~std::uint64_t{0});  // stale bits must go
+          mark_special_bytes_by(scan, bytes.data(), filled, marks.data());
+          for (std::size_t from : {std::size_t{0}, at > 64 ? at - 64 : 0, at > 31 ? at - 31 : 0,
+                                   at > 0 ? at - 1 : 0, at, std::min(at + 1, filled), filled}) {
+            if (from > filled) continue;
+            auto expected = static_cast<std::size_t>(
+                std::find_if(bytes.data() + from, bytes.data() + filled, is_line_rule_byte) -
+                bytes.data());
+            std::size_t found = next_marked(marks.data(), from);
             if (found != expected && ++mismatches <= 5) {
-              ADD_FAILURE() << "scan " << static_cast<int>(scan) << " byte "
-                            << static_cast<int>(special) << " at " << at << ", from " << from
-                            << " to " << to << ": found " << (found - data) << ", expected "
-                            << (expected - data);
+              ADD_FAILURE() << "scan " << static_cast<int>(scan) << ", byte "
+                            << static_cast<int>(special) << " at " << at << " of " << filled
+                            << ", from " << from << ": found " << found << ", expected "
+                            << expected;
             }
-          }
-          if (find_special(data + from, data + to) != expected && ++mismatches <= 5) {
-            ADD_FAILURE() << "the chosen scan misses byte " << static_cast<int>(special) << " at "
-                          << at;
           }
         }
       }
@@ -82,12 +89,20 @@ TEST(SpecialBytes, EveryScanFindsTheSameByteAtEveryEdgeOfABlock) {
   EXPECT_EQ(mismatches, 0);
 }
 
-TEST(SpecialBytes, ABlockOfOrdinaryBytesHoldsNone) {
-  const std::string block = ordinary_block(read_block_size);
-  for (SpecialScan scan : special_scans) {
-    if (!can_scan(scan)) continue;
-    EXPECT_EQ(find_special_by(scan, block.data(), block.data() + block.size()),
-              block.data() + block.size())
-        << static_cast<int>(scan);
+// All the scans give the same marks for every byte value at every offset of a few words.
+TEST(SpecialBytes, EveryByteValueIsMarkedAlikeByEveryScan) {
+  std::string bytes(256 + 63, 'x');
+  for (int value = 0; value < 256; ++value)
+    bytes[static_cast<std::size_t>(value) * 97 % bytes.size()] = static_cast<char>(value);
+  std::vector<std::uint64_t> plain(mark_words(bytes.size()));
+  mark_special_bytes_by(SpecialScan::plain, bytes.data(), bytes.size(), plain.data());
+  int marked = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    marked += static_cast<int>(plain[i / 64] >> (i % 64) & 1);
+  EXPECT_EQ(marked, 4);
+  for (SpecialScan scan : available_scans()) {
+    std::vector<std::uint64_t> marks(plain.size());
+    mark_special_bytes_by(scan, bytes.data(), bytes.size(), marks.data());
+    EXPECT_EQ(marks, plain) << static_cast<int>(scan);
   }
 }
