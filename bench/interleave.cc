@@ -3,8 +3,7 @@
 // each run, outside the time taken.
 //
 //   interleave time RUNS POSITION -- COMMAND [;; COMMAND]...
-//     One line per command: its median, 10th and 90th percentile in milliseconds, and the
-//     largest peak memory of its runs in KiB.
+//     One line per command: its median, 10th and 90th percentile in milliseconds.
 //   interleave throughput SECONDS PARALLEL ROUNDS POSITION -- COMMAND [;; COMMAND]...
 //     PARALLEL runs at once, each started again as soon as it ends, for SECONDS, each command
 //     in turn, ROUNDS times: one line per command with the median, lowest and highest runs a
@@ -16,7 +15,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,8 +62,8 @@ void set_position(const std::string& text) {
   }
 }
 
-// Runs the command once with its streams on the null device; its peak memory in KiB.
-long run_once(const Command& command) {
+// Runs the command once with its streams on the null device.
+void run_once(const Command& command) {
   std::vector<char*> argv;
   for (const std::string& word : command.words)
     argv.push_back(const_cast<char*>(word.c_str()));
@@ -73,7 +71,8 @@ long run_once(const Command& command) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (int stream : {0, 1, 2})
-    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null",
+                                     stream == 0 ? O_RDONLY : O_WRONLY, 0);
   pid_t child;
   if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
     std::perror(argv[0]);
@@ -81,13 +80,10 @@ long run_once(const Command& command) {
   }
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  struct rusage usage {};
-  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "interleave: %s failed (status %d)\n", command.text.c_str(), status);
     std::exit(1);
   }
-  return usage.ru_maxrss;
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -100,22 +96,20 @@ double percentile(std::vector<double> values, double share) {
 
 int time_commands(int runs, const std::string& position, const std::vector<Command>& commands) {
   std::vector<std::vector<double>> times(commands.size());
-  std::vector<long> peaks(commands.size(), 0);
   const int warmup = 3;
   for (int round = 0; round < warmup + runs; ++round) {
     for (std::size_t c = 0; c < commands.size(); ++c) {
       set_position(position);
       Clock::time_point start = Clock::now();
-      long peak = run_once(commands[c]);
+      run_once(commands[c]);
       double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       if (round < warmup) continue;
       times[c].push_back(ms);
-      peaks[c] = std::max(peaks[c], peak);
     }
   }
   for (std::size_t c = 0; c < commands.size(); ++c) {
-    std::printf("%.4f %.4f %.4f %ld %s\n", percentile(times[c], 0.5), percentile(times[c], 0.1),
-                percentile(times[c], 0.9), peaks[c], commands[c].text.c_str());
+    std::printf("%.4f %.4f %.4f %s\n", percentile(times[c], 0.5), percentile(times[c], 0.1),
+                percentile(times[c], 0.9), commands[c].text.c_str());
   }
   return 0;
 }
