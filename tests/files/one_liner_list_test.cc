@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "support/board.h"
@@ -142,8 +142,14 @@ TEST(OneLinerList, SelectingAfterKeepingReadsTheListThatWasCounted) {
     if (c.change == Change::rewritten_in_place) {
       board.write("tavok.txt", list_of({"X", "Y", "Z", "W", "End"}));
     } else if (c.change == Change::replaced) {
+#ifdef _WIN32
+      // Windows puts no file in the place of one that is open: the list cannot be replaced
+      // while a run holds it.
+      put_list_away();
+      continue;
+#endif
       board.write("new.txt", list_of({"X", "End"}));
-      ASSERT_EQ(std::rename(board.at("new.txt").c_str(), board.at("tavok.txt").c_str()), 0);
+      std::filesystem::rename(board.at("new.txt"), board.at("tavok.txt"));
     }
     state.position = c.position;
     select_kept_entry(state, kept);
