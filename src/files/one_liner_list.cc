@@ -111,7 +111,7 @@ KeptEntry count_entries_keeping(RunState& state, std::optional<Single> expected)
 
 void select_kept_entry(RunState& state, const KeptEntry& kept) {
   if (!take_up_held_file(file_channel)) {
-    select_entry(state);  // no list held: it is opened again
+    select_entry(state);  // a device, not held: it is opened again
     return;
   }
   if (lines_selected(state.position) == 0) {

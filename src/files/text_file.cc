@@ -443,14 +443,20 @@ std::optional<platform::FileState> state_of_file(int channel) {
   return state.value;
 }
 
-void hold_file(int channel) {
+void hold_file(int channel, const Site& site) {
   if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return;
+  if (channels[static_cast<std::size_t>(channel)]->character_device) {
+    close_file(channel, site);  // a device gives new bytes each time: it is opened anew
+    return;
+  }
   if (held) close_own_handle(*held);
   held = std::move(channels[static_cast<std::size_t>(channel)]);
 }
 
 bool take_up_held_file(int channel) {
-  if (!held) return false;
+  if (!held || channel < 1 || channel > 255 || channels[static_cast<std::size_t>(channel)]) {
+    return false;
+  }
   channels[static_cast<std::size_t>(channel)] = std::move(held);
   return true;
 }

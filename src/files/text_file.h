@@ -100,11 +100,13 @@ void rewind_file(int channel, const Site& site = Site::current());
 /// where the host cannot tell.
 std::optional<platform::FileState> state_of_file(int channel);
 
-/// Moves the file open on a channel aside, still open, so that the channel can take another
-/// file meanwhile; a file held before is closed. take_up_held_file puts it back.
-void hold_file(int channel);
+/// Moves the disk file open on a channel aside, still open, so that the channel can take
+/// another file meanwhile; a file held before is closed. take_up_held_file puts it back. A
+/// device is closed instead: read again, it gives other bytes.
+void hold_file(int channel, const Site& site = Site::current());
 
-/// Puts the held file back on a free channel; returns false when no file is held.
+/// Puts the held file back on a free channel; returns false when no file is held (or the
+/// channel is not free).
 bool take_up_held_file(int channel);
 
 /// True when no further byte can be read from the file; consumes nothing.
