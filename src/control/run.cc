@@ -18,6 +18,7 @@ void run(int argc, char** argv) {
   RunState state;
   try {
     parse_arguments(state, platform::command_tail(argc, argv));
+    act_as_board_user();
     choose_entry(state);
     save_position(state);
     fit_text(state);
