@@ -9,6 +9,7 @@
 // memchr (the default) finds each line end with memchr; vector counts the line ends of 32
 // bytes at a time with AVX2 compares (16 with SSE2 where the processor has no AVX2).
 
+#include <cpuid.h>
 #include <fcntl.h>
 #include <immintrin.h>
 #include <unistd.h>
@@ -80,8 +81,22 @@ long count_16(const char* bytes, long size, long limit, const char** stop) {
   return lines;
 }
 
+// AVX2 asked of the processor as tavok asks it, with no more CPUID questions than it needs.
+bool processor_runs_avx2() {
+  unsigned eax, ebx, ecx, edx;
+  __cpuid(0, eax, ebx, ecx, edx);
+  if (eax < 7) return false;
+  __cpuid(1, eax, ebx, ecx, edx);
+  if (!(ecx & bit_OSXSAVE) || !(ecx & bit_AVX)) return false;
+  unsigned saved_low, saved_high;
+  __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
+  if ((saved_low & 0x6) != 0x6) return false;
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  return (ebx & bit_AVX2) != 0;
+}
+
 long count_with_vectors(int file, long limit) {
-  const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx2 = processor_runs_avx2();
   long lines = 0;
   ssize_t got;
   while (lines < limit && (got = ::read(file, block, sizeof block)) > 0) {

@@ -1,5 +1,7 @@
 #include "files/special_bytes.h"
 
+#include "platform/platform.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -75,7 +77,7 @@ void mark_sse2(const char* bytes, std::size_t size, std::uint64_t* marks) {
   mark_rest(bytes, size, word, marks);
 }
 
-const bool has_avx2 = __builtin_cpu_supports("avx2");
+const bool has_avx2 = platform::processor_runs_avx2();
 #endif
 
 }  // namespace

@@ -241,6 +241,10 @@ bool is_character_device(Handle handle);
 /// Reads up to `size` bytes.
 Result<std::size_t> read_bytes(Handle handle, char* buffer, std::size_t size);
 
+/// True when the processor runs AVX2 instructions and the host keeps their registers, as the
+/// host already knows it (asking the processor itself is slow in a virtual machine).
+bool processor_runs_avx2();
+
 /// Sets an open disk file's read position back to its first byte.
 Refusal rewind_to_start(Handle handle);
 

@@ -715,6 +715,8 @@ Refusal remove_file(const std::string& path) {
   return DeleteFileW(wide(path).c_str()) ? Refusal::none : last_refusal();
 }
 
+bool processor_runs_avx2() { return IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE); }
+
 Refusal rewind_to_start(Handle handle) {
   LARGE_INTEGER start{};
   return SetFilePointerEx(as_native(handle), start, nullptr, FILE_BEGIN) ? Refusal::none
