@@ -101,10 +101,11 @@ void select_entry(RunState& state) {
 KeptEntry count_entries_keeping(RunState& state, std::optional<Single> expected) {
   open_file(file_channel, "tavok.txt", FileMode::for_reading);
   KeptEntry kept;
+  // Taken before the first byte is read, so that a change while it is counted shows too.
+  kept.list_state = state_of_file(file_channel);
   std::optional<std::uint64_t> wanted = expected ? lines_selected(*expected) : std::nullopt;
   if (expected) kept.position = *expected;
   count_open_list(state, wanted.value_or(0), kept);
-  kept.list_state = state_of_file(file_channel);
   hold_file(file_channel);
   return kept;
 }

@@ -20,7 +20,7 @@ struct KeptEntry {
   Single position = 0;                            ///< The position it was kept for.
   bool kept = false;                              ///< That position's line was read.
   Text entry;                                     ///< The line, trimmed, as selected.
-  std::optional<platform::FileState> list_state;  ///< The list as it was counted.
+  std::optional<platform::FileState> list_state;  ///< The list as counting began.
 };
 
 /// Counts as count_entries does, keeping the entry that select_entry would take for
