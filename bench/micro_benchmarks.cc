@@ -21,12 +21,14 @@ struct ListFile {
   std::string directory;
   std::size_t bytes = 0;
 
-  explicit ListFile(int lines) {
+  /// With `escapes`, every line carries ANSI colour sequences (ESC bytes) as well.
+  explicit ListFile(int lines, bool escapes = false) {
     char pattern[] = "/tmp/tvbXXXXXX";
     directory = ::mkdtemp(pattern);
     std::ofstream out(directory + "/tavok.txt", std::ios::binary);
     for (int i = 0; i < lines; ++i) {
-      std::string line = (i % 3 == 0 ? "|15" : "") + std::string("Line ") + std::to_string(i);
+      std::string line = (i % 3 == 0 ? "|15" : "") + std::string(escapes ? "\x1b[1;33m" : "") +
+                         std::string("Line ") + std::to_string(i) + (escapes ? "\x1b[0m" : "");
       line.resize(58, '.');
       out << line << "\r\n";
       bytes += 60;
@@ -68,6 +70,21 @@ void count_entries_per_line(benchmark::State& state) {
   std::filesystem::current_path("/");
 }
 BENCHMARK(count_entries_per_line);
+
+// The same with ESC bytes in every line: they are ordinary bytes to the line rules.
+void count_entries_per_line_with_escapes(benchmark::State& state) {
+  ListFile list(20000, true);
+  list.end();
+  std::filesystem::current_path(list.directory);
+  for (auto _ : state) {
+    RunState run;
+    count_entries(run);
+    benchmark::DoNotOptimize(run.entry_count);
+  }
+  state.SetItemsProcessed(state.iterations() * 20001);
+  std::filesystem::current_path("/");
+}
+BENCHMARK(count_entries_per_line_with_escapes);
 
 void select_entry_per_line(benchmark::State& state) {
   ListFile list(20000);

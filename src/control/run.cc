@@ -3,11 +3,11 @@
 #include <new>
 
 #include "control/arguments.h"
+#include "control/choose_entry.h"
 #include "control/report_error.h"
 #include "control/usage.h"
 #include "display/display_file.h"
 #include "display/fit_text.h"
-#include "files/one_liner_list.h"
 #include "files/position_file.h"
 #include "files/text_file.h"
 #include "platform/platform.h"
@@ -24,10 +24,7 @@ void run(int argc, char** argv) {
     if (asked == Asked::version) show_version();
     if (asked != Asked::run) end_run();
     act_as_board_user();
-    count_entries(state);
-    read_position(state);
-    if (state.wrapped == 0) select_entry(state);
-    if (state.wrapped == 1) use_credit_line(state);
+    choose_entry(state);
     save_position(state);
     fit_text(state);
     write_display(state);

@@ -1,5 +1,7 @@
 #include "files/one_liner_list.h"
 
+#include <cstdint>
+
 #include "files/text_file.h"
 
 // The list is opened as "tavok.txt" to count and "tavok.TXT" to select, and the position
@@ -15,13 +17,24 @@ bool is_terminator(std::string_view line) {
   return trimmed(line) == "End";
 }
 
-}  // namespace
+// The number of lines that selecting reads for a position: none below 1, else its whole
+// part; nothing where the position is so large that a count in single precision stops
+// growing before it (selecting then reads to the end of the list).
+std::optional<std::uint64_t> lines_selected(Single position) {
+  if (!(position >= 1)) return 0;
+  if (position >= 16777216.0f) return std::nullopt;
+  return static_cast<std::uint64_t>(position);
+}
 
-void count_entries(RunState& state) {
-  open_file(file_channel, "tavok.txt", FileMode::for_reading);
+// Counts the list open on the channel; keeps line `wanted` (0 for none), trimmed, in `kept`.
+void count_open_list(RunState& state, std::uint64_t wanted, KeptEntry& kept) {
   {
     FailureContext empty("", "the list is empty; it holds one entry a line, and End last");
     state.entry_text = read_line(file_channel);  // entry 1: neither counted nor compared
+  }
+  if (wanted == 1) {
+    kept.entry.assign(trimmed(state.entry_text));
+    kept.kept = true;
   }
   // A list whose second line is missing was most often written with LF line ends, which make
   // the whole file one line.
@@ -38,20 +51,24 @@ void count_entries(RunState& state) {
   // kept in entry_text.
   Text spill;
   std::string_view line;
+  std::uint64_t line_number = 1;
   while (true) {
     state.entry_count = state.entry_count + 1;
     line = read_line_view(file_channel, spill);
+    if (++line_number == wanted) {
+      kept.entry.assign(trimmed(line));
+      kept.kept = true;
+    }
     if (is_terminator(line)) state.end_seen = 1;
     bool terminated = state.end_seen == 1;
     bool exhausted = end_of_file(file_channel);
     if (terminated || exhausted) break;
   }
   state.entry_text.assign(line);
-  close_file(file_channel);
 }
 
-void select_entry(RunState& state) {
-  open_file(file_channel, "tavok.TXT", FileMode::for_reading);
+// Takes line `position` of the list open on the channel, read from where it stands.
+void select_from_open_list(RunState& state) {
   // Counted in single precision like every number of a run: exact for every count a list of
   // 32,767-byte lines can reach, and the same rounding as the position it is compared with.
   // Only the last line read is kept: the ones before it are passed over where they lie.
@@ -64,7 +81,58 @@ void select_entry(RunState& state) {
     read_any = true;
   }
   if (read_any) state.entry_text.assign(trimmed(line));
+}
+
+}  // namespace
+
+void count_entries(RunState& state) {
+  open_file(file_channel, "tavok.txt", FileMode::for_reading);
+  KeptEntry none;
+  count_open_list(state, 0, none);
   close_file(file_channel);
+}
+
+void select_entry(RunState& state) {
+  open_file(file_channel, "tavok.TXT", FileMode::for_reading);
+  select_from_open_list(state);
+  close_file(file_channel);
+}
+
+KeptEntry count_entries_keeping(RunState& state, std::optional<Single> expected) {
+  open_file(file_channel, "tavok.txt", FileMode::for_reading);
+  KeptEntry kept;
+  // Taken before the first byte is read, so that a change while it is counted shows too.
+  kept.list_state = state_of_file(file_channel);
+  std::optional<std::uint64_t> wanted = expected ? lines_selected(*expected) : std::nullopt;
+  if (expected) kept.position = *expected;
+  count_open_list(state, wanted.value_or(0), kept);
+  hold_file(file_channel);
+  return kept;
+}
+
+void select_kept_entry(RunState& state, const KeptEntry& kept) {
+  if (!take_up_held_file(file_channel)) {
+    select_entry(state);  // a device, not held: it is opened again
+    return;
+  }
+  if (lines_selected(state.position) == 0) {
+    close_file(file_channel);  // a position below 1 reads no line
+    return;
+  }
+  if (kept.kept && state.position == kept.position && kept.list_state &&
+      state_of_file(file_channel) == kept.list_state) {
+    state.entry_text = kept.entry;
+  } else {
+    // Another position, or the list changed under its name's file: the same file is read
+    // again from its start, as if it had been opened anew.
+    rewind_file(file_channel);
+    select_from_open_list(state);
+  }
+  close_file(file_channel);
+}
+
+void put_list_away() {
+  if (take_up_held_file(file_channel)) close_file(file_channel);
 }
 
 Text credit_line() { return "       |15Dravik Software: " TAVOK_MAKER_ADDRESS; }

@@ -4,6 +4,22 @@
 #include "files/parse_number.h"
 #include "files/text_file.h"
 
+std::optional<Single> expected_position() {
+  try {
+    open_file(file_channel, "tavok.pla", FileMode::for_reading);
+    Text line = read_line(file_channel);
+    close_file(file_channel);
+    double number = parse_number(trim_right(line));
+    return to_single(number);
+  } catch (const Failure&) {
+    try {
+      close_file(file_channel);
+    } catch (const Failure&) {
+    }
+    return std::nullopt;
+  }
+}
+
 void read_position(RunState& state) {
   open_file(file_channel, "tavok.pla", FileMode::for_reading);
   std::string path = host_name(file_channel);

@@ -1,7 +1,14 @@
 #ifndef TAVOK_FILES_POSITION_FILE_H
 #define TAVOK_FILES_POSITION_FILE_H
 
+#include <optional>
+
 #include "shared/run_state.h"
+
+/// The position that the position file holds now, read without judging it: none where the
+/// file cannot be read or its number does not read cleanly (read_position, at its place in the
+/// run, says why).
+std::optional<Single> expected_position();
 
 /// Reads the position from the position file; past the last entry it becomes 1 and the run
 /// is marked as wrapped.

@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 #include <memory>
 #include <new>
 #include <optional>
@@ -25,6 +22,9 @@ constexpr int no_byte = -1;
 constexpr const char* long_line = "a line is longer than 32,766 bytes";
 
 std::array<std::unique_ptr<TextFile>, 256> channels;
+// A file set aside, still open, while the channels take another (the list while the position
+// file is read).
+std::unique_ptr<TextFile> held;
 
 // Each drive's current directory, once asked, while they are kept.
 bool directories_kept = false;
@@ -179,6 +179,7 @@ int take_byte(TextFile& file, const Site& site) {
       file.more_data = false;
       return no_byte;
     }
+    mark_special_bytes(file.buffer.data(), file.fill_count, file.marks.data());
   }
   char byte = file.buffer[file.index++];
   if (byte == end_mark) {
@@ -190,79 +191,6 @@ int take_byte(TextFile& file, const Site& site) {
 }
 
 void give_back(TextFile& file) { --file.index; }
-
-// The bytes that the line rules look at; every other byte is simply part of a line.
-bool is_special(char byte) {
-  return byte == carriage_return || byte == line_feed || byte == '\0' || byte == end_mark;
-}
-
-// The first byte from `next` on that the line rules look at, or `stop`. All of them lie below
-// 0x20, so a whole vector of bytes at a time is passed over while none of them does: 32 where
-// the processor has AVX2, else 16.
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) const char* find_special_32(const char* next, const char* stop) {
-  const __m256i highest_control = _mm256_set1_epi8(0x1F);
-  while (stop - next >= 32) {
-    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next));
-    // A lane below 0x20 is its own minimum with 0x1F.
-    auto below_blank = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highest_control), bytes)));
-    for (; below_blank != 0; below_blank &= below_blank - 1) {
-      const char* candidate = next + __builtin_ctz(below_blank);
-      if (is_special(*candidate)) return candidate;
-    }
-    next += 32;
-  }
-  while (next < stop && !is_special(*next))
-    ++next;
-  return next;
-}
-
-const char* find_special_16(const char* next, const char* stop) {
-  const __m128i highest_control = _mm_set1_epi8(0x1F);
-  while (stop - next >= 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
-    auto below_blank = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_control), bytes)));
-    for (; below_blank != 0; below_blank &= below_blank - 1) {
-      const char* candidate = next + __builtin_ctz(below_blank);
-      if (is_special(*candidate)) return candidate;
-    }
-    next += 16;
-  }
-  while (next < stop && !is_special(*next))
-    ++next;
-  return next;
-}
-
-const bool has_avx2 = __builtin_cpu_supports("avx2");
-
-const char* find_special(const char* next, const char* stop) {
-  return has_avx2 ? find_special_32(next, stop) : find_special_16(next, stop);
-}
-#else
-const char* find_special(const char* next, const char* stop) {
-  using Lanes = unsigned char __attribute__((vector_size(16)));
-  while (stop - next >= 16) {
-    Lanes bytes;
-    std::memcpy(&bytes, next, sizeof bytes);
-    Lanes below_blank = bytes < 0x20;  // 0xFF in every lane below 0x20
-    std::uint64_t low, high;
-    std::memcpy(&low, &below_blank, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&below_blank) + 8, 8);
-    if ((low | high) == 0) {
-      next += 16;
-      continue;
-    }
-    next += low != 0 ? __builtin_ctzll(low) / 8 : 8 + __builtin_ctzll(high) / 8;
-    if (is_special(*next)) return next;
-    ++next;
-  }
-  while (next < stop && !is_special(*next))
-    ++next;
-  return next;
-}
-#endif
 
 void add_to_line(const TextFile& file, Text& line, int byte, const Site& site) {
   if (line.size() >= max_line_length) {
@@ -486,10 +414,8 @@ void read_line(int channel, Text& line, const Site& site) {
     // Ordinary bytes waiting in the buffer join the line in one piece.
     if (file.more_data && file.index < file.fill_count) {
       const char* start = file.buffer.data() + file.index;
-      const char* stop = file.buffer.data() + file.fill_count;
-      const char* next = find_special(start, stop);
-      if (next > start) {
-        auto count = static_cast<std::size_t>(next - start);
+      std::size_t count = next_marked(file.marks.data(), file.index) - file.index;
+      if (count > 0) {
         if (line.size() + count > max_line_length) {
           raise_failure(failure::illegal_function_call, site, file.host_path, long_line);
         }
@@ -539,11 +465,11 @@ std::string_view read_line_view(int channel, Text& spill, const Site& site) {
   if (file.mode == FileMode::for_reading && file.more_data && file.index < file.fill_count) {
     // The usual line: ordinary bytes and a CR with the byte after it, all in the buffer.
     const char* start = file.buffer.data() + file.index;
-    const char* stop = file.buffer.data() + file.fill_count;
-    const char* end = find_special(start, stop);
-    auto length = static_cast<std::size_t>(end - start);
-    if (stop - end >= 2 && *end == carriage_return && length <= max_line_length) {
-      file.index += length + (end[1] == line_feed ? 2 : 1);
+    std::size_t end = next_marked(file.marks.data(), file.index);
+    std::size_t length = end - file.index;
+    if (file.fill_count - end >= 2 && file.buffer[end] == carriage_return &&
+        length <= max_line_length) {
+      file.index = end + (file.buffer[end + 1] == line_feed ? 2 : 1);
       if (file.index < file.fill_count) return {start, length};
       // The buffer is used up: the next end test refills it, so the line is kept apart.
       spill.assign(start, length);
@@ -575,6 +501,41 @@ Text read_line(int channel, const Site& site) {
   Text line;
   read_line(channel, line, site);
   return line;
+}
+
+void rewind_file(int channel, const Site& site) {
+  TextFile& file = open_channel(channel, site);
+  if (file.mode != FileMode::for_reading) raise_failure(failure::bad_file_mode, site);
+  raise_if_refused(platform::rewind_to_start(file.handle), FileActivity::reading, site,
+                   file.host_path);
+  file.more_data = true;
+  file.fill_count = file.index = 0;
+}
+
+std::optional<platform::FileState> state_of_file(int channel) {
+  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return {};
+  platform::Result<platform::FileState> state =
+      platform::state_of(channels[static_cast<std::size_t>(channel)]->handle);
+  if (state.refusal != platform::Refusal::none) return {};
+  return state.value;
+}
+
+void hold_file(int channel, const Site& site) {
+  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return;
+  if (channels[static_cast<std::size_t>(channel)]->character_device) {
+    close_file(channel, site);  // a device gives new bytes each time: it is opened anew
+    return;
+  }
+  if (held) close_own_handle(*held);
+  held = std::move(channels[static_cast<std::size_t>(channel)]);
+}
+
+bool take_up_held_file(int channel) {
+  if (!held || channel < 1 || channel > 255 || channels[static_cast<std::size_t>(channel)]) {
+    return false;
+  }
+  channels[static_cast<std::size_t>(channel)] = std::move(held);
+  return true;
 }
 
 bool end_of_file(int channel, const Site& site) {
@@ -628,6 +589,10 @@ void close_all_files(const Site& site) {
 
 int close_every_file() {
   int first = 0;
+  if (held) {
+    close_own_handle(*held);  // only ever a file opened for reading
+    held.reset();
+  }
   for (int channel = 1; channel <= 255; ++channel) {
     const std::unique_ptr<TextFile>& file = channels[static_cast<std::size_t>(channel)];
     if (!file) continue;

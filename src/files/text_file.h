@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "files/name_rules.h"
+#include "files/special_bytes.h"
 #include "platform/platform.h"
 #include "shared/failure.h"
 #include "shared/text.h"
@@ -63,6 +65,9 @@ struct TextFile {
   std::uint64_t written = 0;      ///< Bytes handed to the host so far.
   bool signals_held = false;      ///< Ending signals are held until the replacement is done.
   std::array<char, std::max(read_block_size, write_block_size)> buffer;  ///< Not cleared.
+  std::array<std::uint64_t, mark_words(read_block_size)> marks;  ///< Reading: the bytes of the
+                                                                 ///< buffer that the line rules
+                                                                 ///< look at, and its end.
   Text resolved_name;          ///< The complete name the name rules produced.
   std::string host_path;       ///< The file on the host.
   std::string temporary_path;  ///< The new file that replaces it, while it is being written.
@@ -94,6 +99,22 @@ std::string_view read_line_view(int channel, Text& spill, const Site& site = Sit
 /// mark and what follows it included: the file as a checker sees it, not as lines.
 std::string read_remaining_bytes(int channel, const Site& site = Site::current());
 
+/// Sets a file opened for reading back to its first byte, as if it had just been opened.
+void rewind_file(int channel, const Site& site = Site::current());
+
+/// The state of the file open on a channel (which file, its size, its last change), or none
+/// where the host cannot tell.
+std::optional<platform::FileState> state_of_file(int channel);
+
+/// Moves the disk file open on a channel aside, still open, so that the channel can take
+/// another file meanwhile; a file held before is closed. take_up_held_file puts it back. A
+/// device is closed instead: read again, it gives other bytes.
+void hold_file(int channel, const Site& site = Site::current());
+
+/// Puts the held file back on a free channel; returns false when no file is held (or the
+/// channel is not free).
+bool take_up_held_file(int channel);
+
 /// True when no further byte can be read from the file; consumes nothing.
 bool end_of_file(int channel, const Site& site = Site::current());
 
@@ -106,8 +127,8 @@ std::string host_name(int channel);
 /// Closes a channel: writes out what waits and, for a replacing file, puts it in place.
 void close_file(int channel, const Site& site = Site::current());
 
-/// Closes every open channel at the end of a good run; a replacing file that was not closed is
-/// abandoned and the old file kept. Raises the first failure met in closing.
+/// Closes every open channel and the held file at the end of a good run; a replacing file that was
+/// not closed is abandoned and the old file kept. Raises the first failure met in closing.
 void close_all_files(const Site& site = Site::current());
 
 /// Closes every open channel in the same way on the failure path, after a failure has been

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "control/arguments.h"
+#include "control/choose_entry.h"
 #include "display/box.h"
 #include "display/display_file.h"
 #include "display/fit_text.h"
@@ -151,10 +152,7 @@ int show_next(const CommandLine& line) {
              colour + "\"");
     return 2;
   }
-  count_entries(state);
-  read_position(state);
-  if (state.wrapped == 0) select_entry(state);
-  if (state.wrapped == 1) use_credit_line(state);
+  choose_entry(state);
   fit_text(state);
   put(display_bytes(state));
   return 0;

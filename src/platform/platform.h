@@ -241,6 +241,28 @@ bool is_character_device(Handle handle);
 /// Reads up to `size` bytes.
 Result<std::size_t> read_bytes(Handle handle, char* buffer, std::size_t size);
 
+/// True when the processor runs AVX2 instructions and the host keeps their registers, as the
+/// host already knows it (asking the processor itself is slow in a virtual machine).
+bool processor_runs_avx2();
+
+/// Sets an open disk file's read position back to its first byte.
+Refusal rewind_to_start(Handle handle);
+
+/// What tells one state of an open file from another: which file it is (its device and its
+/// number there), its size and the time of its last change of data or attributes.
+struct FileState {
+  std::uint64_t device = 0;       ///< The file system (volume) holding the file.
+  std::uint64_t file_number = 0;  ///< The file's number on that file system.
+  std::uint64_t size = 0;         ///< Bytes in the file.
+  std::int64_t change_time = 0;   ///< When its data or attributes last changed, in the
+                                  ///< host's finest unit.
+  /// True when both describe the same file, unchanged.
+  bool operator==(const FileState&) const = default;
+};
+
+/// The state of an open file, asked of the handle itself.
+Result<FileState> state_of(Handle handle);
+
 /// Writes the bytes, as many as the host takes, and says how many that was.
 Result<std::size_t> write_bytes(Handle handle, const char* bytes, std::size_t size);
 

@@ -8,6 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#include <sys/platform/x86.h>
+#endif
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -457,6 +464,42 @@ Refusal write_standard_output(std::string_view bytes) {
 Refusal close_standard_output() {
   return ::close(STDOUT_FILENO) == 0 || errno == EINTR ? Refusal::none
                                                        : refusal_of_host_error(errno);
+}
+
+bool processor_runs_avx2() {
+#if defined(__x86_64__) && defined(__GLIBC__) && \
+    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+  return CPU_FEATURE_ACTIVE(AVX2);  // from what the C library learnt at start
+#elif defined(__x86_64__)
+  unsigned eax, ebx, ecx, edx;
+  __cpuid(0, eax, ebx, ecx, edx);
+  if (eax < 7) return false;
+  __cpuid(1, eax, ebx, ecx, edx);
+  if (!(ecx & bit_OSXSAVE) || !(ecx & bit_AVX)) return false;
+  unsigned saved_low, saved_high;
+  __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
+  if ((saved_low & 0x6) != 0x6) return false;  // the SSE and AVX register states
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  return (ebx & bit_AVX2) != 0;
+#else
+  return false;
+#endif
+}
+
+Refusal rewind_to_start(Handle handle) {
+  return ::lseek(static_cast<int>(handle), 0, SEEK_SET) == 0 ? Refusal::none
+                                                             : refusal_of_host_error(errno);
+}
+
+Result<FileState> state_of(Handle handle) {
+  struct stat status {};
+  if (retrying([&] { return ::fstat(static_cast<int>(handle), &status); }) != 0) {
+    return {{}, refusal_of_host_error(errno)};
+  }
+  return {{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+           static_cast<std::uint64_t>(status.st_size),
+           static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec},
+          Refusal::none};
 }
 
 }  // namespace platform

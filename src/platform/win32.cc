@@ -715,6 +715,30 @@ Refusal remove_file(const std::string& path) {
   return DeleteFileW(wide(path).c_str()) ? Refusal::none : last_refusal();
 }
 
+bool processor_runs_avx2() { return IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE); }
+
+Refusal rewind_to_start(Handle handle) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(as_native(handle), start, nullptr, FILE_BEGIN) ? Refusal::none
+                                                                         : last_refusal();
+}
+
+Result<FileState> state_of(Handle handle) {
+  BY_HANDLE_FILE_INFORMATION information;
+  FILE_BASIC_INFO times;
+  if (!GetFileInformationByHandle(as_native(handle), &information) ||
+      !GetFileInformationByHandleEx(as_native(handle), FileBasicInfo, &times, sizeof times)) {
+    return {{}, last_refusal()};
+  }
+  auto joined = [](DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+  };
+  return {{information.dwVolumeSerialNumber,
+           joined(information.nFileIndexHigh, information.nFileIndexLow),
+           joined(information.nFileSizeHigh, information.nFileSizeLow), times.ChangeTime.QuadPart},
+          Refusal::none};
+}
+
 Refusal change_directory(const std::string& path) {
   return SetCurrentDirectoryW(wide(path).c_str()) ? Refusal::none : last_refusal();
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "support/board.h"
 #include "support/failure_matchers.h"
 
@@ -106,6 +109,53 @@ TEST(OneLinerList, AListShortenedSinceCountingRunsOutOfLines) {
   board.write("tavok.txt", list_of({"A"}));
   state.position = 3;
   EXPECT_FAILURE(62, select_entry(state));
+}
+
+// Counting keeps the entry of the position expected and holds the list; selecting takes the
+// copy, or reads the held list again, whatever became of the list's name meanwhile.
+TEST(OneLinerList, SelectingAfterKeepingReadsTheListThatWasCounted) {
+  enum class Change { none, rewritten_in_place, replaced };
+  struct Case {
+    const char* name;
+    std::optional<Single> expected;
+    Change change;
+    Single position;
+    Text entry;
+  } cases[] = {
+      {"the position expected", 2, Change::none, 2, "B"},
+      {"another position", 2, Change::none, 3, "C"},
+      {"the first line", 1, Change::none, 1, "A"},
+      {"no position expected", std::nullopt, Change::none, 2, "B"},
+      {"a position below 1", 2, Change::none, 0, "End"},
+      {"the list rewritten in place", 2, Change::rewritten_in_place, 2, "Y"},
+      {"the list replaced, same position", 2, Change::replaced, 2, "B"},
+      {"the list replaced by a shorter one", 2, Change::replaced, 3, "C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.write("tavok.txt", list_of({"  A ", "B", "C", "End"}));
+    InsideBoard inside(board);
+    RunState state;
+    KeptEntry kept = count_entries_keeping(state, c.expected);
+    EXPECT_EQ(state.entry_count, 3);
+    if (c.change == Change::rewritten_in_place) {
+      board.write("tavok.txt", list_of({"X", "Y", "Z", "W", "End"}));
+    } else if (c.change == Change::replaced) {
+#ifdef _WIN32
+      // Windows puts no file in the place of one that is open: the list cannot be replaced
+      // while a run holds it.
+      put_list_away();
+      continue;
+#endif
+      board.write("new.txt", list_of({"X", "End"}));
+      std::filesystem::rename(board.at("new.txt"), board.at("tavok.txt"));
+    }
+    state.position = c.position;
+    select_kept_entry(state, kept);
+    put_list_away();
+    EXPECT_EQ(state.entry_text, c.entry);
+  }
 }
 
 TEST(OneLinerList, TheCreditLineNamesTheMaker) {

@@ -4,10 +4,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -40,6 +44,20 @@ pid_t start_run(const std::string& directory) {
   }
   ::close(null);
   return child;
+}
+
+// Waits for a run until the deadline, then ends it; its exit status, or -1.
+int wait_until(pid_t child, std::chrono::steady_clock::time_point deadline) {
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -104,4 +122,55 @@ TEST(Concurrency, ManyRunsAtOnceNeverFailNorShowATornFile) {
     EXPECT_EQ(board.names(),
               (std::vector<std::string>{"data", "show.ans", "tavok.pla", "tavok.txt"}));
   }
+}
+
+// An editor's save or tavok-list add puts a new list in the old one's place while runs go on
+// (and the sysop sets the position back meanwhile): every run counts and selects from one and
+// the same list, so none runs out of lines.
+TEST(Concurrency, AListReplacedWhileRunsGoOnNeverRunsOutOfLines) {
+  Board board;
+  std::string long_list, short_list = "one\r\ntwo\r\nthree\r\nEnd\r\n";
+  for (int entry = 1; entry <= 20000; ++entry)
+    long_list += "entry " + std::to_string(entry) + " of the long list\r\n";
+  long_list += "End\r\n";
+  board.write("tavok.txt", long_list);
+  board.write("tavok.pla", " 1 \r\n");
+
+  // Puts a file in place in one step, as an editor or tavok-list does.
+  auto replace = [&](const char* name, const std::string& bytes) {
+    board.write("new.tmp", bytes);
+    std::rename(board.at("new.tmp").c_str(), board.at(name).c_str());
+  };
+  std::atomic<bool> running{true};
+  std::atomic<int> replacements{0};
+  std::thread editor([&] {
+    for (bool longer = false; running; longer = !longer) {
+      replace("tavok.txt", longer ? long_list : short_list);
+      if (longer) replace("tavok.pla", " 15000 \r\n");
+      ++replacements;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  std::map<int, int> statuses;
+  int runs = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    std::vector<pid_t> children;
+    for (int run = 0; run < 6; ++run)
+      children.push_back(start_run(board.path()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (pid_t child : children) {
+      ++statuses[wait_until(child, deadline)];
+      ++runs;
+    }
+  }
+  running = false;
+  editor.join();
+
+  std::printf("%d runs, six at a time, beside %d replacements of the list; %d ran out of lines\n",
+              runs, replacements.load(), statuses[62]);
+  EXPECT_GT(replacements, 10);
+  EXPECT_EQ(statuses[62], 0);
+  EXPECT_EQ(statuses[0], runs) << "every run ends well";
 }
