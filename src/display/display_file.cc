@@ -18,9 +18,9 @@ Text display_bytes(const RunState& state) {
 
 void write_display(const RunState& state) {
   const int channel = file_channel;
-  FailureContext display("the display file",
-                         "the command line names it after the colour digit, such as "
-                         "tavok 8 /bbs/misc/oneliner.ans");
+  FailureContext display("the command line",
+                         "it names no display file after the colour digit; name one there, "
+                         "such as tavok 8 /bbs/misc/oneliner.ans");
   open_file(channel, state.display_path, FileMode::for_refreshing);
   write_bytes(channel, display_bytes(state));
   close_file(channel);

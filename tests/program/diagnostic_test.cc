@@ -51,8 +51,16 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
        "@/tavok.txt", "it is a file, not a directory"},
       {"directory as display", good_list, " 1 \r\n", "8 sub", "Path/File access error", "@/sub",
        "it is a directory"},
-      {"colour alone", good_list, " 1 \r\n", "7", "Bad file name or number", "the display file",
-       "names it after the colour digit"},
+      {"colour alone", good_list, " 1 \r\n", "7", "Bad file name or number", "the command line",
+       "it names no display file after the colour digit; name one there, such as tavok 8 "
+       "/bbs/misc/oneliner.ans"},
+      {"keyboard as display", good_list, " 1 \r\n", "8 KYBD:", "Bad file mode", "KYBD:",
+       "KYBD: is the keyboard \\(standard input\\), which can only be read; name a file or a "
+       "device that can be written there"},
+      {"full device", good_list, " 1 \r\n", "8 /dev/full", "Device I/O error", "/dev/full",
+       "the device takes no more bytes"},
+      {"escape in a name", good_list, " 1 \r\n", "8 x\x1b[2J/a", "Bad file name", "X\\\\x1b\\[2J/A",
+       "the byte 0x1B cannot stand in a DOS name"},
       {"percent colour", good_list, " 1 \r\n", "%1 show.ans", "Type mismatch", "the command line",
        "frame colour, a digit 1 to 9"},
   };
