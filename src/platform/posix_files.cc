@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -263,6 +264,38 @@ void note_removed(const std::string& path) {
                 entries.end());
 }
 
+// Waits before the next try of a request that a network file system refused for the moment
+// (another client moving or holding the file): short waits at first, about a second in all.
+// False once that is spent.
+bool waited_for_share(int& tries) {
+  static constexpr long pauses_ms[] = {1, 2, 4, 8, 16, 32, 64, 125, 250, 250, 250};
+  if (tries >= static_cast<int>(std::size(pauses_ms))) return false;
+  struct timespec pause {
+    0, pauses_ms[tries++] * 1000000L
+  };
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+// True when the directory holds a file of the name.
+bool still_there(int directory, const std::string& name) {
+  struct stat status {};
+  return retrying([&] {
+           return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+         }) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
+// True when the run's own listing of the directory holds the name.
+bool listed(const std::string& directory, const std::string& name) {
+  auto found = directories.find(directory);
+  if (found == directories.end() || !found->second.listed) return false;
+  const std::vector<Listed>& entries = found->second.entries;
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const Listed& entry) { return entry.name == name; });
+}
+
 // Opens an existing file with its links followed only where they may be trusted and without
 // waiting on a FIFO, then refuses what is no file to read or write: a directory, a socket, a
 // FIFO to read or one without a reader.
@@ -270,6 +303,14 @@ Result<OpenFile> open_existing(const std::string& path, int access) {
   Walk walk;
   auto [directory, name] = split_path(path);
   Result<Reached> reached = open_at(directory, name, access | O_NONBLOCK, 0, walk);
+  // A name that the listing holds is missing or stale on a network file system for the
+  // moment that another client replaces the file in two steps: it is looked up again.
+  for (int tries = 0; reached.refusal == Refusal::none && reached.value.descriptor < 0 &&
+                      (reached.value.error == ENOENT || reached.value.error == ESTALE) &&
+                      walk.links == 0 && listed(directory, name) && waited_for_share(tries);) {
+    walk = Walk{};
+    reached = open_at(directory, name, access | O_NONBLOCK, 0, walk);
+  }
   if (reached.refusal != Refusal::none) return refused<OpenFile>(reached.refusal, reached.at);
   const Reached& place = reached.value;
   std::string where = joined(place.directory, place.name);
@@ -390,28 +431,26 @@ mode_t process_umask() {
 }
 
 // Gives the new file, before its first byte, the owner (or at least the group), permission
-// bits and access list of the open file it replaces, as far as the host lets this user; or,
-// with no such file, the permission bits of any new file here.
-void give_final_attributes(int descriptor, int model, const Directory& directory) {
-  if (model < 0) {
+// bits and access list of the file it replaces, as far as the host lets this user; or, with
+// no such file, the permission bits of any new file here.
+void give_final_attributes(int descriptor, const FileModel& model, const Directory& directory) {
+  if (!model.known) {
     int inherited = posix::mode_from_default_access_list(directory.descriptor);
     mode_t mode = inherited >= 0 ? static_cast<mode_t>(inherited) : (0666 & ~process_umask());
     retrying([&] { return ::fchmod(descriptor, mode); });
     return;
   }
-  struct stat status {};
-  if (retrying([&] { return ::fstat(model, &status); }) != 0) return;
   struct stat made {};
   bool known = retrying([&] { return ::fstat(descriptor, &made); }) == 0;
-  if (!known || made.st_uid != status.st_uid || made.st_gid != status.st_gid) {
-    if (retrying([&] { return ::fchown(descriptor, status.st_uid, status.st_gid); }) != 0) {
-      retrying([&] { return ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid); });
+  if (!known || made.st_uid != model.owner || made.st_gid != model.group) {
+    if (retrying([&] { return ::fchown(descriptor, model.owner, model.group); }) != 0) {
+      retrying([&] { return ::fchown(descriptor, static_cast<uid_t>(-1), model.group); });
     }
   }
-  if (!known || (made.st_mode & 07777) != (status.st_mode & 0777)) {
-    retrying([&] { return ::fchmod(descriptor, status.st_mode & 0777); });
+  if (!known || (made.st_mode & 07777) != (model.mode & 0777)) {
+    retrying([&] { return ::fchmod(descriptor, model.mode & 0777); });
   }
-  posix::copy_access_list(model, descriptor);
+  posix::set_access_list(descriptor, model.access_list);
 }
 
 }  // namespace
@@ -495,7 +534,19 @@ Result<OpenFile> open_for_reading(const std::string& path) { return open_existin
 
 Result<OpenFile> open_for_writing(const std::string& path) { return open_existing(path, O_WRONLY); }
 
-Result<Temporary> create_temporary_beside(const std::string& target, Handle model) {
+FileModel model_of(Handle handle) {
+  FileModel model;
+  struct stat status {};
+  if (retrying([&] { return ::fstat(static_cast<int>(handle), &status); }) != 0) return model;
+  model.known = true;
+  model.owner = status.st_uid;
+  model.group = status.st_gid;
+  model.mode = status.st_mode & 07777;
+  model.access_list = posix::access_list_of(static_cast<int>(handle));
+  return model;
+}
+
+Result<Temporary> create_temporary_beside(const std::string& target, const FileModel& model) {
   static unsigned serial = 0;
   static const std::string suffix = temporary_suffix();
   Walk walk;
@@ -520,7 +571,7 @@ Result<Temporary> create_temporary_beside(const std::string& target, Handle mode
       made.refusal = refusal_of_host_error(errno);
       return made;
     }
-    give_final_attributes(descriptor, static_cast<int>(model), *holder.value);
+    give_final_attributes(descriptor, model, *holder.value);
     made.value.handle = descriptor;
     return made;
   }
@@ -550,10 +601,26 @@ Refusal replace_file(const std::string& source, const std::string& target) {
   if (from.refusal != Refusal::none) return from.refusal;
   Result<Directory*> to = directory_at(target_directory, walk);
   if (to.refusal != Refusal::none) return to.refusal;
-  Refusal refusal = posix::refusal_unless(retrying([&] {
-    return ::renameat(from.value->descriptor, source_name.c_str(), to.value->descriptor,
-                      target_name.c_str());
-  }));
+  auto rename = [&] {
+    return retrying([&] {
+      return ::renameat(from.value->descriptor, source_name.c_str(), to.value->descriptor,
+                        target_name.c_str());
+    });
+  };
+  int status = rename();
+  int error = status == 0 ? 0 : errno;
+  // A client that replaces in two steps (the old file moved aside first) says ENOENT or
+  // EEXIST when another does the same at once; on a network file system EACCES and EBUSY say
+  // that another client holds the old file. While the new file is still there, it waits.
+  for (int tries = 0; (error == ENOENT || error == EEXIST ||
+                       ((error == EACCES || error == EBUSY) &&
+                        posix::on_network_file_system(to.value->descriptor))) &&
+                      still_there(from.value->descriptor, source_name) &&
+                      waited_for_share(tries);) {
+    status = rename();
+    error = status == 0 ? 0 : errno;
+  }
+  Refusal refusal = refusal_of_host_error(error);
   if (refusal == Refusal::none) note_made(target);
   return refusal;
 }

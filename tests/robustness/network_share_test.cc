@@ -313,7 +313,8 @@ class SharedBoard {
     std::ofstream(state / "smb.conf")
         << "[global]\n  server role = standalone server\n  disable netbios = yes\n"
            "  smb ports = 445\n  map to guest = bad user\n  interfaces = lo\n"
-           "  bind interfaces only = yes\n"
+           "  bind interfaces only = yes\n  oplocks = no\n  level2 oplocks = no\n  smb2 leases = "
+           "no\n"
         << "  pid directory = " << state.string() << "\n  lock directory = " << state.string()
         << "\n  state directory = " << state.string() << "\n  cache directory = " << state.string()
         << "\n  private dir = " << state.string() << "\n  log file = " << state.string() << "/log\n"
