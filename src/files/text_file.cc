@@ -421,6 +421,13 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   }
 
   HostLocation location = locate(resolved, site);
+  // A network share's listing may lag behind other nodes' changes, and a file that another
+  // node replaces in two steps is missing for a moment: a file not found there is looked up
+  // again by its name, and a file to read for a moment more before it counts as missing.
+  for (int tries = 0; !location.exists && (mode == FileMode::for_reading || tries == 0) &&
+                      platform::look_again(location.path, tries);) {
+    location = locate(resolved, site);
+  }
   // The host follows a link in the file's place, or on its way, only where it may be trusted;
   // a file it leads to is read, or replaced, where it lies. A link that leads to nothing
   // leads to a file still to be made.

@@ -211,6 +211,13 @@ struct Entry {
 /// for byte, or without regard to case where the file system does so).
 Result<Entry> look_up(const std::string& directory, const std::string& name);
 
+/// For a file that a lookup did not find in a directory on a network file system, where the
+/// client's listing may lag behind other machines' changes and another machine may be
+/// replacing the file in two steps: from now on the names of that directory are asked of the
+/// host one by one, at once the first time and after a short wait each time after. False, at
+/// once, on any other file system, and once about a second has been spent (`tries` counts).
+bool look_again(const std::string& path, int& tries);
+
 /// Lets go of the directories that the host keeps open, with their listings, for the names it
 /// has walked; a process that goes on past one run's files calls it before it opens anew.
 void forget_directories();

@@ -41,7 +41,9 @@ struct Directory {
   Refusal listing_refusal = Refusal::none;  ///< Why it could not be listed (then names are
                                             ///< looked at one by one).
   std::vector<Listed> entries;
-  bool swept = false;  ///< Its stale new files have been looked for.
+  bool swept = false;        ///< Its stale new files have been looked for.
+  bool asked_apart = false;  ///< Its names are asked of the host one by one: a network
+                             ///< client's listing may lag behind other machines' changes.
 };
 
 // By the path each was reached under, as the file layer names it (or as a link spelled it).
@@ -265,15 +267,15 @@ void note_removed(const std::string& path) {
 }
 
 // Waits before the next try of a request that a network file system refused for the moment
-// (another client moving or holding the file): short waits at first, about a second in all.
-// False once that is spent.
+// (another client moving or holding the file): none the first time, then short waits, about
+// a second in all. False once that is spent.
 bool waited_for_share(int& tries) {
-  static constexpr long pauses_ms[] = {1, 2, 4, 8, 16, 32, 64, 125, 250, 250, 250};
+  static constexpr long pauses_ms[] = {0, 1, 2, 4, 8, 16, 32, 64, 125, 250, 250, 250};
   if (tries >= static_cast<int>(std::size(pauses_ms))) return false;
   struct timespec pause {
     0, pauses_ms[tries++] * 1000000L
   };
-  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  while (pause.tv_nsec > 0 && ::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
   return true;
 }
@@ -287,10 +289,13 @@ bool still_there(int directory, const std::string& name) {
          S_ISREG(status.st_mode);
 }
 
-// True when the run's own listing of the directory holds the name.
-bool listed(const std::string& directory, const std::string& name) {
+// True when the run's own lookup found the name in the directory: its listing holds it, or
+// its names are asked one by one.
+bool found_by_lookup(const std::string& directory, const std::string& name) {
   auto found = directories.find(directory);
-  if (found == directories.end() || !found->second.listed) return false;
+  if (found == directories.end()) return false;
+  if (found->second.asked_apart) return true;
+  if (!found->second.listed) return false;
   const std::vector<Listed>& entries = found->second.entries;
   return std::any_of(entries.begin(), entries.end(),
                      [&](const Listed& entry) { return entry.name == name; });
@@ -299,18 +304,9 @@ bool listed(const std::string& directory, const std::string& name) {
 // Opens an existing file with its links followed only where they may be trusted and without
 // waiting on a FIFO, then refuses what is no file to read or write: a directory, a socket, a
 // FIFO to read or one without a reader.
-Result<OpenFile> open_existing(const std::string& path, int access) {
-  Walk walk;
+Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
   auto [directory, name] = split_path(path);
   Result<Reached> reached = open_at(directory, name, access | O_NONBLOCK, 0, walk);
-  // A name that the listing holds is missing or stale on a network file system for the
-  // moment that another client replaces the file in two steps: it is looked up again.
-  for (int tries = 0; reached.refusal == Refusal::none && reached.value.descriptor < 0 &&
-                      (reached.value.error == ENOENT || reached.value.error == ESTALE) &&
-                      walk.links == 0 && listed(directory, name) && waited_for_share(tries);) {
-    walk = Walk{};
-    reached = open_at(directory, name, access | O_NONBLOCK, 0, walk);
-  }
   if (reached.refusal != Refusal::none) return refused<OpenFile>(reached.refusal, reached.at);
   const Reached& place = reached.value;
   std::string where = joined(place.directory, place.name);
@@ -363,6 +359,23 @@ Result<OpenFile> open_existing(const std::string& path, int access) {
                                      static_cast<std::uint64_t>(status.st_size);
   file.path = where;
   return {file, Refusal::none};
+}
+
+// Opens an existing file as open_checked does. A name that the run's own lookup found may be
+// missing or stale on a network file system for the moment that another client replaces the
+// file in two steps (even on the descriptor just opened): it is opened again for a moment.
+Result<OpenFile> open_existing(const std::string& path, int access) {
+  auto [directory, name] = split_path(path);
+  Walk walk;
+  Result<OpenFile> opened = open_checked(path, access, walk);
+  for (int tries = 0; opened.refusal == Refusal::not_found && opened.at.empty() &&
+                      walk.links == 0 && found_by_lookup(directory, name) &&
+                      posix::on_network_file_system(directories[directory].descriptor) &&
+                      waited_for_share(tries);) {
+    walk = Walk{};
+    opened = open_checked(path, access, walk);
+  }
+  return opened;
 }
 
 // The host's name, as it may stand in a file name.
@@ -455,6 +468,19 @@ void give_final_attributes(int descriptor, const FileModel& model, const Directo
 
 }  // namespace
 
+bool look_again(const std::string& path, int& tries) {
+  auto found = directories.find(split_path(path).first);
+  if (found == directories.end() || !posix::on_network_file_system(found->second.descriptor) ||
+      !waited_for_share(tries)) {
+    return false;
+  }
+  Directory& directory = found->second;
+  directory.asked_apart = true;
+  directory.listed = false;  // listed afresh where a listing is still wanted
+  directory.entries.clear();
+  return true;
+}
+
 void forget_directories() {
   for (auto& [path, directory] : directories)
     ::close(directory.descriptor);
@@ -491,9 +517,9 @@ Result<Entry> look_up(const std::string& directory, const std::string& name) {
   if (holder.refusal == Refusal::path_not_found && holder.at.empty()) return {};
   if (holder.refusal != Refusal::none) return refused<Entry>(holder.refusal, holder.at);
   Directory& found = *holder.value;
-  list(found);
+  if (!found.asked_apart) list(found);
   unsigned char type = DT_UNKNOWN;
-  if (found.listing_refusal == Refusal::none) {
+  if (!found.asked_apart && found.listing_refusal == Refusal::none) {
     auto entry = std::find_if(found.entries.begin(), found.entries.end(),
                               [&](const Listed& listed) { return listed.name == name; });
     if (entry == found.entries.end()) return {};

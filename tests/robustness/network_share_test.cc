@@ -98,7 +98,10 @@ pid_t start(const std::vector<std::string>& command, const ChildSetup& setup) {
   argv.push_back(nullptr);
   pid_t child = ::fork();
   if (child != 0) return child;
-  if (setup.own_group) ::setpgid(0, 0);
+  if (setup.own_group) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a daemon never outlives a test that was killed
+  }
   int null = ::open("/dev/null", O_RDWR);
   int log =
       setup.log.empty() ? null : ::open(setup.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -356,7 +359,10 @@ class SharedBoard {
       client.network_of = std::to_string(daemon);
       client.log = log_path("smbnetfs" + std::to_string(number));
       client.environment = {{"HOME", home.string()}};
-      pid_t process = start_daemon({smbnetfs, mount, "-f", "-o", "config=" + config}, client);
+      // One request at a time: this client drops its connection to the server when the server
+      // refuses a request (a file being replaced, held by the other node), and fails every
+      // other request under way on it with EIO.
+      pid_t process = start_daemon({smbnetfs, mount, "-f", "-s", "-o", "config=" + config}, client);
       if (!await_mount(mount, process, client.log)) return;
       std::string board = mount + "/127.0.0.1/board";
       bool seen = false;
