@@ -299,6 +299,10 @@ class SharedBoard {
       pid_t client =
           start_daemon({sshfs, "-f", "-o", "ssh_command=" + wrapper, "x:" + served_, mount}, setup);
       if (!await_mount(mount, client, setup.log)) return;
+      if (!shows_served_files(mount)) {
+        skip_ = "the SFTP share does not show on " + mount;
+        return;
+      }
       nodes_.push_back(mount);
     }
   }
@@ -368,13 +372,7 @@ class SharedBoard {
       pid_t process = start_daemon({smbnetfs, mount, "-f", "-s", "-o", "config=" + config}, client);
       if (!await_mount(mount, process, client.log)) return;
       std::string board = mount + "/127.0.0.1/board";
-      bool seen = false;
-      for (auto deadline = Clock::now() + std::chrono::seconds(10);
-           !seen && Clock::now() < deadline;) {
-        seen = is_directory_now(board);
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (!seen) {
+      if (!shows_served_files(board)) {
         skip_ = "the SMB share does not show on " + mount;
         return;
       }
@@ -382,9 +380,19 @@ class SharedBoard {
     }
   }
 
-  static bool is_directory_now(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  // True once a file written to the served directory can be read through the node's mount
+  // twice in a row (a client may fail its first requests while it connects), at most ten
+  // seconds.
+  bool shows_served_files(const std::string& node) const {
+    write(".ready", "ready");
+    int good = 0;
+    for (auto deadline = Clock::now() + std::chrono::seconds(10);
+         good < 2 && Clock::now() < deadline;) {
+      good = read_file(node + "/.ready") == "ready" ? good + 1 : 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::filesystem::remove(served_ + "/.ready");
+    return good == 2;
   }
 
   std::filesystem::path root_;
