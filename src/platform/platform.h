@@ -18,9 +18,10 @@
 //   (/proc/self/fd/1, which /dev/stdout leads to) are opened by the kernel, never read as names.
 // - A run of root whose current directory belongs to another user acts as that user (its
 //   groups too) before it opens any file, for good; in a directory of root it stays root.
-// - A replacement's new file is made with mode 0600 and given the owner (where the user may),
-//   group, permission bits and, on Linux, the access list of the file it replaces before its
-//   first byte; it is renamed from the directory's descriptor. New files of killed runs (this
+// - A replacement's new file is made writable by its maker alone (the old file's bits less
+//   group and other write, or 0600) and given the owner (where the user may), group,
+//   permission bits and, on Linux, the access list of the file it replaces before its first
+//   byte; it is renamed from the directory's descriptor. New files of killed runs (this
 //   host, over a minute old, their process gone) are swept whatever owner they carry.
 // - A FIFO with a reader is written as a device; one without, or a socket, is refused at once.
 //   Holes of a sparse file are passed over where the file system can show them.
@@ -241,7 +242,7 @@ Result<OpenFile> open_for_writing(const std::string& path);
 FileModel model_of(Handle handle);
 
 /// Creates a new file with a name of its own in the directory of `target` (a path with its
-/// links followed) and opens it for writing. It can be opened by no one else until it has the
+/// links followed) and opens it for writing. It can be written by no one else until it has the
 /// owner (or at least the group), the permission bits and the access list of `model`, or the
 /// host's ordinary ones when the model is not known. New files of this kind that killed runs
 /// on the same host left there over a minute ago are removed.

@@ -587,10 +587,13 @@ Result<Temporary> create_temporary_beside(const std::string& target, const FileM
     std::string name = std::string(temporary_prefix) + std::to_string(process) + "-" +
                        std::to_string(++serial) + suffix;
     made.value.path = joined(directory, name);
-    // No one else can open it until it has its final owner and mode.
+    // No one else can write it until it has its final owner and mode: it is made with the
+    // old file's bits less the write bits of group and others (so that, where nothing more is
+    // to change, no further call is needed: each is a round trip on a network share), or
+    // with 0600 where there is no old file.
     int descriptor = retrying([&] {
       return ::openat(base, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+                      model.known ? static_cast<mode_t>(model.mode & 0755) : 0600);
     });
     if (descriptor < 0 && errno == EEXIST) continue;
     if (descriptor < 0) {
