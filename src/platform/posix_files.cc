@@ -453,8 +453,8 @@ void give_final_attributes(int descriptor, const FileModel& model, const Directo
     retrying([&] { return ::fchmod(descriptor, mode); });
     return;
   }
-  struct stat made {};
-  bool known = retrying([&] { return ::fstat(descriptor, &made); }) == 0;
+  struct stat made {};  // as the file system made it a moment ago
+  bool known = posix::look_at_open_file(descriptor, made) == 0;
   if (!known || made.st_uid != model.owner || made.st_gid != model.group) {
     if (retrying([&] { return ::fchown(descriptor, model.owner, model.group); }) != 0) {
       retrying([&] { return ::fchown(descriptor, static_cast<uid_t>(-1), model.group); });

@@ -4,6 +4,7 @@
 // Inside the POSIX host: what its files share, and the calls that only some systems have
 // (posix_linux.cc on Linux, posix_portable.cc on any other POSIX system).
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -56,6 +57,11 @@ std::string access_list_of(int descriptor);
 
 /// Gives an open file an access list that access_list_of read.
 void set_access_list(int descriptor, const std::string& list);
+
+/// Looks at an open file as fstat does, from what a network client already holds of it where
+/// it can answer so (a round trip saved): only for a file the process has just made, whose
+/// attributes came with the reply that made it.
+int look_at_open_file(int descriptor, struct stat& status);
 
 /// True when the open directory lies on a network or FUSE file system, where a client may
 /// refuse a rename for a moment while another client holds or moves the file.

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -79,6 +80,27 @@ std::string access_list_of(int descriptor) {
 void set_access_list(int descriptor, const std::string& list) {
   if (list.empty()) return;
   retrying([&] { return ::fsetxattr(descriptor, access_list_name, list.data(), list.size(), 0); });
+}
+
+int look_at_open_file(int descriptor, struct stat& status) {
+  struct statx seen {};
+  constexpr unsigned wanted = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID |
+                              STATX_INO | STATX_SIZE | STATX_BLOCKS;
+  if (retrying([&] {
+        return ::statx(descriptor, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, wanted, &seen);
+      }) != 0) {
+    return -1;
+  }
+  status = {};
+  status.st_mode = seen.stx_mode;
+  status.st_nlink = seen.stx_nlink;
+  status.st_uid = seen.stx_uid;
+  status.st_gid = seen.stx_gid;
+  status.st_ino = seen.stx_ino;
+  status.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
+  status.st_size = static_cast<off_t>(seen.stx_size);
+  status.st_blocks = static_cast<blkcnt_t>(seen.stx_blocks);
+  return 0;
 }
 
 bool on_network_file_system(int directory) {
