@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "control/run.h"
-#include "control/usage.h"
 #include "files/parse_number.h"
 
 namespace {
@@ -17,29 +15,31 @@ Text cut_at_line_end(const Text& tail) {
 // instead of a run; every other command line is read as the colour and the display file.
 struct Request {
   std::string_view argument;
-  void (*show)();
+  Asked asked;
 };
 
 constexpr Request requests[] = {
-    {"--HELP", show_usage}, {"-H", show_usage},          {"-?", show_usage},
-    {"/?", show_usage},     {"--VERSION", show_version}, {"-V", show_version},
+    {"--HELP", Asked::usage}, {"-H", Asked::usage},          {"-?", Asked::usage},
+    {"/?", Asked::usage},     {"--VERSION", Asked::version}, {"-V", Asked::version},
 };
+
+// What the trimmed, upper-cased argument string asks for.
+Asked asked_by(const Text& arguments) {
+  if (arguments.empty()) return Asked::usage;
+  for (const Request& request : requests) {
+    if (arguments == request.argument) return request.asked;
+  }
+  return Asked::run;
+}
+
+bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
 }  // namespace
 
-void parse_arguments(RunState& state, const Text& command_tail) {
-  Text tail = cut_at_line_end(command_tail);
-  if (trim_left(tail).empty()) {
-    show_usage();
-    end_run();
-  }
-  Text arguments = upper_case(trim_right(trim_left(tail)));
-  for (const Request& request : requests) {
-    if (arguments == request.argument) {
-      request.show();
-      end_run();
-    }
-  }
+Asked parse_arguments(RunState& state, const Text& command_tail) {
+  Text arguments = upper_case(trim_right(trim_left(cut_at_line_end(command_tail))));
+  Asked asked = asked_by(arguments);
+  if (asked != Asked::run) return asked;
   FailureContext command_line(
       "the command line",
       "it begins with the frame colour, a digit 1 to 9, then the display file: "
@@ -53,4 +53,21 @@ void parse_arguments(RunState& state, const Text& command_tail) {
   state.display_path = trim_left(trim_right(rest));
   if (state.colour == 0) state.colour = 8;
   state.colour_code = Text("0") + static_cast<char>('0' + to_int16(state.colour));
+  return Asked::run;
+}
+
+std::string colour_note(const Text& command_tail) {
+  Text written = trim_right(trim_left(cut_at_line_end(command_tail)));
+  if (asked_by(upper_case(written)) != Asked::run || written[0] == '%') return "";
+  if (!is_digit(written[0])) {
+    return "the command line's first character, \"" + written.substr(0, 1) +
+           "\", is no digit, yet it was taken for the colour (8) and left out of the display "
+           "path; give the colour first: tavok 8 " +
+           written;
+  }
+  if (written.size() > 1 && is_digit(written[1])) {
+    return "the colour is one digit, 1 to 9: \"" + written + "\" is read as colour " +
+           written.substr(0, 1) + " and the display path \"" + trim_left(written.substr(1)) + "\"";
+  }
+  return "";
 }

@@ -4,6 +4,7 @@
 
 #include "control/arguments.h"
 #include "control/report_error.h"
+#include "control/usage.h"
 #include "display/display_file.h"
 #include "display/fit_text.h"
 #include "files/one_liner_list.h"
@@ -16,8 +17,12 @@ void run(int argc, char** argv) {
   platform::begin_run();
   keep_current_directories();
   RunState state;
+  const Text command_tail = platform::command_tail(argc, argv);
   try {
-    parse_arguments(state, platform::command_tail(argc, argv));
+    Asked asked = parse_arguments(state, command_tail);
+    if (asked == Asked::usage) show_usage();
+    if (asked == Asked::version) show_version();
+    if (asked != Asked::run) end_run();
     act_as_board_user();
     count_entries(state);
     read_position(state);
@@ -27,7 +32,10 @@ void run(int argc, char** argv) {
     fit_text(state);
     write_display(state);
     end_run();
-  } catch (const Failure& failure) {
+  } catch (Failure& failure) {
+    // A command line that most likely meant another colour or path says so beside any failure.
+    std::string note = colour_note(command_tail);
+    if (!note.empty()) failure.cause += (failure.cause.empty() ? "" : "; ") + note;
     report_error(failure);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside the text operations, which report it themselves.

@@ -17,7 +17,8 @@ int failure_for(Refusal refusal, FileActivity activity) {
     case Refusal::sharing_conflict:
     case Refusal::read_only_media: return failure::permission_denied;
     case Refusal::too_many_open: return failure::too_many_files;
-    case Refusal::io_error: return failure::device_io_error;
+    case Refusal::io_error:
+    case Refusal::reader_gone: return failure::device_io_error;
     case Refusal::name_too_long: return failure::bad_file_name;
     case Refusal::no_device: return failure::device_unavailable;
     case Refusal::device_timeout: return failure::device_timeout;
@@ -47,9 +48,6 @@ int failure_for(Refusal refusal, FileActivity activity) {
   return failure::device_io_error;
 }
 
-namespace {
-
-// The directory that holds a host path, as the host writes it.
 std::string directory_of(const std::string& path) {
   std::size_t separator = path.find_last_of("/\\");
   if (separator == std::string::npos) return ".";
@@ -57,14 +55,18 @@ std::string directory_of(const std::string& path) {
       0, separator == 0 || (separator == 2 && path[1] == ':') ? separator + 1 : separator);
 }
 
-}  // namespace
-
 std::string cause_of(Refusal refusal, FileActivity activity, const std::string& subject) {
   const std::string directory = directory_of(subject);
   switch (refusal) {
     case Refusal::not_found:
-      return activity == FileActivity::opening_device ? "no such device"
-                                                      : "no such file in " + directory;
+      if (activity == FileActivity::opening_device) return "no such device";
+      if (activity == FileActivity::opening_for_reading) {
+        // The data files are the only files read, and a run finds them where it was started.
+        return "no such file in " + directory +
+               "; a run reads the list and the position file in its current directory: cd to "
+               "the board's directory first";
+      }
+      return "no such file in " + directory;
     case Refusal::path_not_found: return "a directory on its path is missing or is a file";
     case Refusal::access_denied:
       switch (activity) {
@@ -109,6 +111,7 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
     case Refusal::too_many_links:
       return "more symbolic links lead to it than the host follows; point the first link at "
              "the file itself";
+    case Refusal::reader_gone: return "nothing reads the pipe any more";
     case Refusal::not_a_file:
       return "a FIFO or socket stands in its place, and tavok reads and writes plain files "
              "(a display goes to a pipe only while something reads it); remove it and put the "

@@ -22,6 +22,10 @@ enum class FileActivity {
 /// The failure number for a host refusal during an activity.
 int failure_for(platform::Refusal refusal, FileActivity activity);
 
+/// The directory that holds a host path, as the host writes it ("/" and "C:\\" for a file in
+/// the root, "." for a bare name).
+std::string directory_of(const std::string& path);
+
 /// What the host's refusal says about `subject` (a host path) and, where the file layer can
 /// tell, what to do: the cause of the diagnostic line.
 std::string cause_of(platform::Refusal refusal, FileActivity activity, const std::string& subject);

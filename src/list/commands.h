@@ -5,14 +5,15 @@
 #include <vector>
 
 // The commands of tavok-list, each on the board in the current directory. Each returns the
-// program's exit status: 0 done, 1 findings or a refusal (said on standard error). A failure
-// of the file layer travels out as a Failure.
+// program's exit status: 0 done, 1 findings or a refusal (said on standard error), 2 wrong
+// usage. A failure of the file layer travels out as a Failure.
 
 /// What a command is given on the command line.
 struct CommandLine {
   std::vector<std::string> words;  ///< The words after the command's name.
   std::string display;             ///< --display PATH, for check.
   bool from_utf8 = false;          ///< --from-utf8, for fix.
+  bool from_utf16 = false;         ///< --from-utf16, for fix.
 };
 
 /// Makes a new board: the list with the given entry (or a welcome) and End, position 1.
@@ -32,5 +33,9 @@ int fix_board(const CommandLine& line);
 
 /// Writes to standard output the display file that the next run would write.
 int show_next(const CommandLine& line);
+
+/// Says the colour and the host file that tavok with this command line would write, and what
+/// in it most likely meant something else.
+int name_display(const CommandLine& line);
 
 #endif

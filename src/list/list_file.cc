@@ -50,24 +50,6 @@ long visible_width(const std::string& entry) {
   return static_cast<long>(entry.size()) - invisible_bytes(entry);
 }
 
-bool looks_like_utf8(const std::string& bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                        : 0;
-    if (length == 0 || i + length > bytes.size()) continue;
-    bool continued = true;
-    for (std::size_t k = 1; k < length; ++k) {
-      auto byte = static_cast<unsigned char>(bytes[i + k]);
-      continued = continued && byte >= 0x80 && byte <= 0xBF;
-    }
-    if (continued) return true;
-  }
-  return false;
-}
-
 std::string shown_as_utf8(const std::string& bytes) {
   std::string shown;
   for (char byte : bytes)

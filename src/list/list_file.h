@@ -6,7 +6,7 @@
 #include <vector>
 
 // The list file as its bytes stand, for checking and mending it: lines cut at every kind of
-// line end a editor may have written, where tavok itself cuts only at CR and CR LF.
+// line end an editor may have written, where tavok itself cuts only at CR and CR LF.
 
 /// How a line of the list file ends.
 enum class LineEnd {
@@ -36,10 +36,6 @@ std::optional<std::size_t> terminator_of(const std::vector<ListLine>& lines);
 /// The visible columns of an entry as tavok measures it: its bytes, less 2 for every caret and
 /// 3 for every pipe.
 long visible_width(const std::string& entry);
-
-/// True when the bytes hold a well-formed UTF-8 sequence of two to four bytes: text written
-/// by a UTF-8 editor, which the board shows as CP437 characters.
-bool looks_like_utf8(const std::string& bytes);
 
 /// The bytes as UTF-8 for a terminal, each as the CP437 character it shows.
 std::string shown_as_utf8(const std::string& bytes);

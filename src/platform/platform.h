@@ -14,14 +14,14 @@
 //   anywhere on the way (a directory or the last component) is followed only when it belongs
 //   to the user running the program or to root; a loop of links and more than 40 links are
 //   refused each as such. On Linux a link is checked and read through one descriptor of the
-//   link itself; elsewhere it is checked and read by name. Links of the process file system
-//   (/proc/self/fd/1, which /dev/stdout leads to) are opened by the kernel, never read as names.
+//   link itself; elsewhere it is checked, read and checked again by name. Links of the
+//   process file system (/proc/self/fd/1, which /dev/stdout leads to) are opened by the
+//   kernel, never read as names.
 // - A run of root whose current directory belongs to another user acts as that user (its
 //   groups too) before it opens any file, for good; in a directory of root it stays root.
-// - A replacement's new file is made writable by its maker alone (the old file's bits less
-//   group and other write, or 0600) and given the owner (where the user may), group,
-//   permission bits and, on Linux, the access list of the file it replaces before its first
-//   byte; it is renamed from the directory's descriptor. New files of killed runs (this
+// - A replacement's new file is made with mode 0600 and given the owner (where the user may),
+//   group, permission bits and, on Linux, the access list of the file it replaces before its
+//   first byte; it is renamed from the directory's descriptor. New files of killed runs (this
 //   host, over a minute old, their process gone) are swept whatever owner they carry.
 // - A FIFO with a reader is written as a device; one without, or a socket, is refused at once.
 //   Holes of a sparse file are passed over where the file system can show them.
@@ -67,6 +67,7 @@ enum class Refusal {
   link_loop,         ///< Symbolic links that lead back to one already on the way.
   too_many_links,    ///< More symbolic links on the way than the host follows.
   not_a_file,        ///< A FIFO or socket where a file was expected.
+  reader_gone,       ///< Nothing reads the pipe written to any more.
   other,             ///< Anything else.
 };
 
@@ -242,7 +243,7 @@ Result<OpenFile> open_for_writing(const std::string& path);
 FileModel model_of(Handle handle);
 
 /// Creates a new file with a name of its own in the directory of `target` (a path with its
-/// links followed) and opens it for writing. It can be written by no one else until it has the
+/// links followed) and opens it for writing. It can be opened by no one else until it has the
 /// owner (or at least the group), the permission bits and the access list of `model`, or the
 /// host's ordinary ones when the model is not known. New files of this kind that killed runs
 /// on the same host left there over a minute ago are removed.
@@ -311,6 +312,28 @@ Refusal make_directory(const std::string& path);
 
 /// True when the user running the program may make files in the directory.
 bool directory_takes_new_files(const std::string& path);
+
+/// Makes a directory and every missing one above it, as mkdir -p does; an existing directory
+/// is no refusal. On a refusal `refused` receives the directory that could not be made.
+Refusal make_directories(const std::string& path, std::string& refused);
+
+/// Which standard streams were closed when the program started.
+struct ClosedStreams {
+  bool input = false;   ///< Standard input.
+  bool output = false;  ///< Standard output.
+  bool error = false;   ///< Standard error.
+};
+
+/// Opens the null device on each standard stream that is closed, so that no file the program
+/// opens takes its place, and says which ones were.
+ClosedStreams open_closed_standard_streams();
+
+/// Writes all the bytes to standard output, or says why the host took fewer.
+Refusal write_standard_output(std::string_view bytes);
+
+/// Closes standard output, and says what the host said of it (a file system may report a
+/// failed write only here).
+Refusal close_standard_output();
 
 /// The words of the command line after the program's name, each in UTF-8.
 std::vector<std::string> command_words(int argc, char** argv);

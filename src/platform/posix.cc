@@ -102,6 +102,7 @@ Refusal refusal_of_host_error(int error) {
     case ENODEV: return Refusal::no_device;
     case ETIMEDOUT: return Refusal::device_timeout;
     case ELOOP: return Refusal::too_many_links;
+    case EPIPE: return Refusal::reader_gone;
     default: return Refusal::other;
   }
 }
@@ -156,11 +157,14 @@ std::string command_tail(int argc, char** argv) {
   return tail;
 }
 
-void begin_run() {
-  // A standard stream that was closed gets the null device, so that no file the run opens can
-  // take its number and receive what is meant for the stream.
+ClosedStreams open_closed_standard_streams() {
+  // A standard stream that was closed gets the null device, so that no file the program opens
+  // can take its number and receive what is meant for the stream.
+  ClosedStreams closed;
+  bool* noted[] = {&closed.input, &closed.output, &closed.error};
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
     if (::fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
+      *noted[stream] = true;
       int null = open_retrying("/dev/null", O_RDWR);
       if (null >= 0 && null != stream) {
         ::dup2(null, stream);
@@ -168,6 +172,11 @@ void begin_run() {
       }
     }
   }
+  return closed;
+}
+
+void begin_run() {
+  open_closed_standard_streams();
   input_console = ::isatty(STDIN_FILENO) == 1;
   output_console = ::isatty(STDOUT_FILENO) == 1;
   struct sigaction ignore {};
@@ -419,6 +428,36 @@ Refusal close_handle(Handle handle) {
   // After an interrupted close the descriptor is gone on Linux: do not close it again.
   if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return refusal_of_host_error(errno);
   return Refusal::none;
+}
+
+Refusal make_directories(const std::string& path, std::string& refused) {
+  // Each directory from the top down, the path itself last.
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    std::string directory = path.substr(0, end);
+    if (!directory.empty() && directory.back() != '/') {
+      Refusal refusal = make_directory(directory);
+      if (refusal != Refusal::none) {
+        refused = directory;
+        return refusal;
+      }
+    }
+    if (end == std::string::npos) return Refusal::none;
+  }
+}
+
+Refusal write_standard_output(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = retrying([&] { return ::write(STDOUT_FILENO, bytes.data(), bytes.size()); });
+    if (written < 0) return refusal_of_host_error(errno);
+    if (written == 0) return Refusal::no_space;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return Refusal::none;
+}
+
+Refusal close_standard_output() {
+  return ::close(STDOUT_FILENO) == 0 || errno == EINTR ? Refusal::none
+                                                       : refusal_of_host_error(errno);
 }
 
 }  // namespace platform

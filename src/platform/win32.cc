@@ -738,4 +738,66 @@ bool directory_takes_new_files(const std::string& path) {
          !(attributes & FILE_ATTRIBUTE_READONLY);
 }
 
+Refusal make_directories(const std::string& path, std::string& refused) {
+  // Past the root: a drive ("C:\\"), a share ("\\\\server\\share\\") or a long path's prefix.
+  auto is_separator = [](char byte) { return byte == '\\' || byte == '/'; };
+  std::size_t start = path.rfind("\\\\?\\", 0) == 0 ? 4 : 0;
+  if (path.size() >= start + 2 && path[start + 1] == ':') {
+    start += 2;
+  } else if (start == 0 && path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    start = 2;
+    for (int part = 0; part < 2 && start < path.size(); ++part) {
+      while (start < path.size() && !is_separator(path[start]))
+        ++start;
+      if (part == 0) ++start;
+    }
+  }
+  for (std::size_t end = start; end <= path.size(); ++end) {
+    if (end < path.size() && !is_separator(path[end])) continue;
+    if (end > start && !is_separator(path[end - 1])) {
+      std::string directory = path.substr(0, end);
+      Refusal refusal = make_directory(directory);
+      if (refusal != Refusal::none) {
+        refused = directory;
+        return refusal;
+      }
+    }
+  }
+  return Refusal::none;
+}
+
+ClosedStreams open_closed_standard_streams() {
+  // A standard handle that is missing takes no number a file could get on this host.
+  auto missing = [](DWORD stream) {
+    HANDLE handle = GetStdHandle(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
+    // A handle that names nothing (a stream closed by the starting shell) has no type.
+    SetLastError(NO_ERROR);
+    return GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR;
+  };
+  return {missing(STD_INPUT_HANDLE), missing(STD_OUTPUT_HANDLE), missing(STD_ERROR_HANDLE)};
+}
+
+Refusal write_standard_output(std::string_view bytes) {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+      return last_refusal();
+    }
+    if (written == 0) return Refusal::no_space;
+    bytes.remove_prefix(written);
+  }
+  return Refusal::none;
+}
+
+Refusal close_standard_output() {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!FlushFileBuffers(handle) && GetLastError() != ERROR_INVALID_HANDLE &&
+      GetLastError() != ERROR_INVALID_FUNCTION) {
+    return last_refusal();
+  }
+  return Refusal::none;
+}
+
 }  // namespace platform

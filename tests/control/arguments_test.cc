@@ -30,7 +30,7 @@ TEST(Arguments, CommandTailsGiveColourCodeAndPath) {
   };
   for (const Case& c : cases) {
     RunState state;
-    parse_arguments(state, c.tail);
+    EXPECT_EQ(parse_arguments(state, c.tail), Asked::run) << c.tail;
     EXPECT_EQ(state.colour, c.colour) << c.tail;
     EXPECT_EQ(state.colour_code, c.colour_code) << c.tail;
     EXPECT_EQ(state.display_path, c.display_path) << c.tail;
@@ -41,4 +41,49 @@ TEST(Arguments, APercentSignAsColourIsATypeMismatch) {
   RunState state;
   EXPECT_FAILURE(13, parse_arguments(state, "%1 C:\\X"));
   EXPECT_FAILURE(13, parse_arguments(state, "  %"));
+}
+
+TEST(Arguments, HelpAndVersionAreAskedForAndChangeNothing) {
+  struct Case {
+    Text tail;
+    Asked asked;
+  } cases[] = {
+      {"", Asked::usage},         {"   ", Asked::usage},         {"\r8 x", Asked::usage},
+      {" --help ", Asked::usage}, {"-h", Asked::usage},          {"/?", Asked::usage},
+      {"-?", Asked::usage},       {"--Version", Asked::version}, {"-v", Asked::version},
+      {"--helpx", Asked::run},    {"-vx", Asked::run},
+  };
+  for (const Case& c : cases) {
+    RunState state;
+    EXPECT_EQ(parse_arguments(state, c.tail), c.asked) << c.tail;
+    if (c.asked != Asked::run) {
+      EXPECT_EQ(state.colour_code, "") << c.tail;
+    }
+  }
+}
+
+TEST(Arguments, ACommandLineThatMeantAnotherColourIsNoted) {
+  struct Case {
+    Text tail;
+    std::string note;
+  } cases[] = {
+      {"8 /bbs/misc/oneliner.ans", ""},
+      {"0 x", ""},
+      {"", ""},
+      {"--help", ""},
+      {"%1 x", ""},
+      {" /bbs/misc/oneliner.ans ",
+       "the command line's first character, \"/\", is no digit, yet it was taken for the colour "
+       "(8) and left out of the display path; give the colour first: tavok 8 "
+       "/bbs/misc/oneliner.ans"},
+      {"--bogus",
+       "the command line's first character, \"-\", is no digit, yet it was taken for the colour "
+       "(8) and left out of the display path; give the colour first: tavok 8 --bogus"},
+      {"15 x.ans",
+       "the colour is one digit, 1 to 9: \"15 x.ans\" is read as colour 1 and the display path "
+       "\"5 x.ans\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(colour_note(c.tail), c.note) << c.tail;
+  }
 }

@@ -53,8 +53,13 @@ TEST(ListTool, AddStoresUtf8AsCp437BeforeTheEndLine) {
   } cases[] = {
       {{"Caf\xc3\xa9", "night"}, 0, "Caf\x82 night\r\n", "added entry 2: Caf\xc3\xa9 night"},
       {{"\xe2\x94\x82 box \xe2\x94\x82"}, 0, "\xb3 box \xb3\r\n", "added entry 2"},
-      {{"\xe4\xb8\xad"}, 1, "", "character 1 of the entry has no CP437 form"},
+      {{"\xe4\xb8\xad"}, 1, "", "character 1 of the entry (\"\xe4\xb8\xad\") has no CP437 form"},
+      {{"ok", "\xf0\x9f\x98\x80"},
+       1,
+       "",
+       "character 4 of the entry (\"\xf0\x9f\x98\x80\") has no CP437 form"},
       {{"two\nlines"}, 1, "", "an entry is one line"},
+      {{"end\x1amark"}, 1, "", "an entry is one line"},
       {{std::string(80, 'w')}, 0, std::string(80, 'w') + "\r\n", "will be cut at 74"},
   };
   for (const Case& c : cases) {
@@ -103,11 +108,18 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
       {"NUL", std::string("A\r\nB\0C\r\nEnd\r\n", 12), " 1 \r\n", "tavok.txt:2: a NUL byte: .*"},
       {"end mark", "A\r\nB\x1a\r\nEnd\r\n", " 1 \r\n", "tavok.txt:2: a 0x1A byte: .*"},
       {"UTF-8", "A\r\nCaf\xc3\xa9\r\nEnd\r\n", " 1 \r\n",
-       "tavok.txt:2: bytes that look like UTF-8: the board shows them as CP437 "
-       "\\(\"Caf\xe2\x94\x9c\xe2\x8c\x90\"\\); .*--from-utf8"},
+       "tavok.txt:2: UTF-8 text: the board shows \"Caf\xe2\x94\x9c\xe2\x8c\x90\" where "
+       "\"Caf\xc3\xa9\" was meant; .*--from-utf8"},
       {"not a colour", "A\r\n|ZZred\r\nEnd\r\n", " 1 \r\n",
        "tavok.txt:2: \"\\|ZZ\" is no colour code .*"},
+      {"a pipe at the end", "A\r\nred|1\r\nEnd\r\n", " 1 \r\n",
+       "tavok.txt:2: \"\\|1\" is no colour code .*"},
       {"no position", "A\r\nEnd\r\n", "", "tavok.pla:1: missing: the next run fails with 53; .*"},
+      {"position of letters", "A\r\nEnd\r\n", "abc\r\n",
+       "tavok.pla:1: not a number \\(\"abc\" reads as 0\\): the next run shows the End line "
+       "itself, then the rotation starts again at the first entry; .*"},
+      {"position 0", "A\r\nEnd\r\n", " 0 \r\n",
+       "tavok.pla:1: a position below 1: the next run shows the End line itself, .*"},
       {"bad position", "A\r\nEnd\r\n", "5.5%\r\n",
        "tavok.pla:1: not a number \\(Type mismatch\\).*"},
       {"past the end", "A\r\nB\r\nEnd\r\n", " 9 \r\n",
@@ -128,7 +140,9 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
 TEST(ListTool, ACleanBoardIsCleanAndTheDisplayPathIsChecked) {
   Board board;
   board.make_directory("misc");
-  board.write("tavok.txt", "|15Welcome ^Ahere\r\nSecond\r\n End \r\nafter\r\n");
+  // The longest line tavok reads, after End: no entry, and no finding.
+  board.write("tavok.txt", "|15Welcome ^Ahere\r\nSecond\r\n End \r\nafter\r\n" +
+                               std::string(32766, 'x') + "\r\n");
   board.write("tavok.pla", " 3 \r\n");  // the wrap: shows the credit line
   Finished checked = list_tool({"check", "--display", board.at("misc/show.ans")}, board);
   EXPECT_EQ(checked.status, 0) << checked.output;
@@ -169,16 +183,11 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
     EXPECT_EQ(list_tool({"check"}, board).output, "");
     expect_tavok_runs_cleanly(board);
   }
-  // From UTF-8, and a character that cannot be stored leaves the list as it was.
+  // From UTF-8 (the encodings have tests of their own).
   Board board;
   board.write("tavok.txt", "Caf\xc3\xa9\nEnd\n");
   EXPECT_EQ(list_tool({"fix", "--from-utf8"}, board).status, 0);
   EXPECT_EQ(board.read("tavok.txt"), "Caf\x82\r\nEnd\r\n");
-  board.write("tavok.txt", "A\n\xe4\xb8\xad\nEnd\n");
-  Finished refused = list_tool({"fix", "--from-utf8"}, board);
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.errors.find("tavok.txt:2: character 1"), std::string::npos) << refused.errors;
-  EXPECT_EQ(board.read("tavok.txt"), "A\n\xe4\xb8\xad\nEnd\n");
 }
 
 TEST(ListTool, NextIsWhatTheNextRunWritesAndChangesNothing) {
@@ -207,6 +216,8 @@ TEST(ListTool, ShowMarksTheNextEntryAndWrongUsageIsTwo) {
   EXPECT_EQ(shown.status, 0);
   EXPECT_NE(shown.output.find("    1  Caf\xc3\xa9  (4 columns)\n"), std::string::npos)
       << shown.output;
+  board.write("tavok.txt", "x\r\nEnd\r\n");
+  EXPECT_NE(list_tool({"show"}, board).output.find("x  (1 column)\n"), std::string::npos);
   EXPECT_NE(shown.output.find(">   2  xxx"), std::string::npos);
   EXPECT_NE(shown.output.find("(80 columns, cut at 74)"), std::string::npos);
   for (const std::vector<std::string>& wrong :
@@ -214,4 +225,126 @@ TEST(ListTool, ShowMarksTheNextEntryAndWrongUsageIsTwo) {
     EXPECT_EQ(list_tool(wrong, board).status, 2);
   }
   EXPECT_EQ(list_tool({"--version"}, board).output, "tavok-list " TAVOK_VERSION_FOR_TESTS "\n");
+}
+
+TEST(ListTool, UsageMistakesSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;  // the first line on standard error
+  } cases[] = {
+      {{}, "no command given"},
+      {{"bogus"}, "no such command: bogus"},
+      {{"-C"}, "-C needs the board's directory: tavok-list -C DIR COMMAND"},
+      {{"-x", "show"}, "no such option: -x"},
+      {{"check", "--display"},
+       "--display needs the display file's path: tavok-list check --display PATH"},
+      {{"check", "--from-utf8"}, "check takes no option --from-utf8"},
+      {{"fix", "--from-utf8", "--from-utf16"},
+       "fix converts from one encoding: --from-utf8 or --from-utf16"},
+      {{"show", "extra"}, "show takes no words: extra"},
+      {{"add"}, "add needs the entry's text"},
+      {{"name"}, "name needs tavok's arguments, such as 8 /bbs/misc/oneliner.ans"},
+      {{"next", "4", "5"}, "next takes one word at most, the frame colour; not 5"},
+      {{"next", "\r"},
+       "next takes the frame colour, a digit 1 to 9, as tavok's first argument; not \"\r\""},
+      {{"next", "x"},
+       "next takes the frame colour, a digit 1 to 9, as tavok's first argument; not \"x\""},
+  };
+  Board board;
+  board.write("tavok.txt", "A\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    Finished wrong = list_tool(c.arguments, board);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.output, "");
+    EXPECT_EQ(wrong.errors.substr(0, wrong.errors.find('\n') + 1), "tavok-list: " + c.says + "\n");
+    EXPECT_NE(wrong.errors.find("\nusage: tavok-list [-C DIR] COMMAND"), std::string::npos);
+  }
+  for (const char* version : {"-v", "--version"}) {
+    Finished shown = list_tool({version}, board);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.output, "tavok-list " TAVOK_VERSION_FOR_TESTS "\n");
+  }
+  Finished help = list_tool({"-h"}, board);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("usage: tavok-list [-C DIR] COMMAND [ARGUMENTS]\n", 0), 0u);
+  EXPECT_EQ(help.errors, "");
+}
+
+TEST(ListTool, EveryWriteIsCheckedTheCloseIncluded) {
+  Board board;
+  board.write("tavok.txt", "A\r\nB\r\n");  // check finds the missing End line
+  board.write("tavok.pla", " 1 \r\n");
+  struct Case {
+    std::string command;  // for sh -c, in the board
+    std::string says;     // all of standard error
+  } cases[] = {
+      {"show > /dev/full", "the device takes no more bytes"},
+      {"next 4 > /dev/full", "the device takes no more bytes"},
+      {"check > /dev/full", "the device takes no more bytes"},
+      {"--help > /dev/full", "the device takes no more bytes"},
+      {"-v > /dev/full", "the device takes no more bytes"},
+      {"name 8 x.ans > /dev/full", "the device takes no more bytes"},
+      {"show >&-", "it is closed, so nothing could be said; open it (>/dev/null to discard it)"},
+      {"next >&-", "it is closed, so nothing could be said; open it (>/dev/null to discard it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Finished failed =
+        run_program("/bin/sh", {"-c", "exec " TAVOK_LIST_BINARY " " + c.command}, board.path());
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.errors, "tavok-list: standard output: " + c.says + "\n");
+  }
+  // A closed standard output takes no file's place: fix writes the list, never its messages.
+  Finished fixed =
+      run_program("/bin/sh", {"-c", "exec " TAVOK_LIST_BINARY " fix >&-"}, board.path());
+  EXPECT_EQ(fixed.status, 1);
+  EXPECT_EQ(board.read("tavok.txt"), "A\r\nB\r\nEnd\r\n");
+  EXPECT_EQ(board.read("tavok.bak"), "A\r\nB\r\n");
+  // With nothing to say, a closed output is no failure.
+  Finished clean =
+      run_program("/bin/sh", {"-c", "exec " TAVOK_LIST_BINARY " check >&-"}, board.path());
+  EXPECT_EQ(clean.status, 0) << clean.errors;
+}
+
+TEST(ListTool, InitMakesTheMissingDirectoriesOrSaysWhyNot) {
+  Board board;
+  Finished made = list_tool({"-C", board.at("bbs/tavok/new"), "init"}, board);
+  EXPECT_EQ(made.status, 0) << made.errors;
+  EXPECT_EQ(board.read("bbs/tavok/new/tavok.pla"), " 1 \r\n");
+  board.write("file", "");
+  Finished refused = list_tool({"-C", board.at("file/tavok"), "init"}, board);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.errors, "tavok-list: " + board.at("file/tavok") +
+                                ": cannot make the directory: a directory on its path is missing "
+                                "or is a file\n");
+  // No other command makes a directory.
+  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+           {"add", "x"}, {"show"}, {"check"}, {"fix"}, {"next"}, {"name", "8", "x.ans"}}) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> arguments{"-C", board.at("none")};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    Finished elsewhere = list_tool(arguments, board);
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_EQ(elsewhere.errors, "tavok-list: " + board.at("none") +
+                                    ": cannot work in it: no such directory (init makes a new "
+                                    "board's directory)\n");
+    EXPECT_FALSE(read_file(board.at("none")).has_value());
+    EXPECT_EQ(board.names(), (std::vector<std::string>{"bbs", "file"}));
+  }
+}
+
+TEST(ListTool, CheckOfAMissingListNeverStartsABoardInTheWrongPlace) {
+  Board board;
+  Finished nothing = list_tool({"check"}, board);
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.output, "tavok.txt:1: missing, and so is tavok.pla: " + board.path() +
+                                " holds no board, and tavok run here fails with 53; name the "
+                                "board's directory: tavok-list -C DIR check\n");
+  board.write("tavok.pla", " 2 \r\n");
+  Finished lost = list_tool({"check"}, board);
+  EXPECT_EQ(lost.output,
+            "tavok.txt:1: missing beside tavok.pla: tavok fails with 53; put the list back "
+            "(tavok.bak holds the list as it was before the last fix)\n");
 }

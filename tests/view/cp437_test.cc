@@ -56,3 +56,10 @@ TEST(Cp437, ControlBytesShowAsTheirGraphics) {
     EXPECT_GE(cp437_character(static_cast<unsigned char>(byte)), byte == 0 ? 0x20u : 0xA0u);
   }
 }
+
+TEST(Cp437, Utf8HasEveryLength) {
+  EXPECT_EQ(utf8(U'A'), "A");
+  EXPECT_EQ(utf8(U'\u00E9'), "\xC3\xA9");
+  EXPECT_EQ(utf8(U'\u2500'), "\xE2\x94\x80");
+  EXPECT_EQ(utf8(U'\U0001F600'), "\xF0\x9F\x98\x80");
+}

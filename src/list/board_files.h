@@ -1,0 +1,30 @@
+#ifndef TAVOK_LIST_BOARD_FILES_H
+#define TAVOK_LIST_BOARD_FILES_H
+
+#include <string>
+#include <string_view>
+
+// The board's files as tavok-list reads and replaces them, found as tavok finds them.
+
+/// The list file.
+inline constexpr const char* list_name = "tavok.txt";
+
+/// The position file.
+inline constexpr const char* position_name = "tavok.pla";
+
+/// The list as it was before fix changed it.
+inline constexpr const char* backup_name = "tavok.bak";
+
+/// A new position file: the rotation at the first entry.
+inline constexpr std::string_view first_position = " 1 \r\n";
+
+/// True when the board holds the file, found as tavok finds it.
+bool board_has(const char* name);
+
+/// The file's bytes as they stand, end mark and all.
+std::string bytes_of(const char* name);
+
+/// Puts the bytes in the file's place in one step, as tavok replaces its position file.
+void replace(const char* name, std::string_view bytes);
+
+#endif

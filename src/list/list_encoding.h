@@ -1,0 +1,59 @@
+#ifndef TAVOK_LIST_LIST_ENCODING_H
+#define TAVOK_LIST_LIST_ENCODING_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// How the bytes of a list were encoded by the editor that saved it: CP437 as tavok reads it,
+// UTF-8 from a Linux editor, or a file that begins with a byte-order mark (Notepad's "UTF-8"
+// and "Unicode"). Only the mark or a command tells a UTF-16 list; a line is taken for UTF-8
+// only where that reading is certain enough not to spoil CP437 art (see reading_of_line).
+
+/// A byte-order mark that an editor puts at the start of a file.
+struct ByteOrderMark {
+  std::string_view bytes;  ///< The mark itself.
+  std::string_view name;   ///< The encoding it announces, for messages.
+  bool utf16;              ///< The file is UTF-16.
+  bool big_endian;         ///< For UTF-16: the high byte of each unit comes first.
+};
+
+/// The marks a list may begin with.
+inline constexpr ByteOrderMark byte_order_marks[] = {
+    {"\xEF\xBB\xBF", "UTF-8 with a byte-order mark", false, false},
+    {"\xFF\xFE", "UTF-16 little-endian (Notepad's \"Unicode\")", true, false},
+    {"\xFE\xFF", "UTF-16 big-endian", true, true},
+};
+
+/// The mark the bytes begin with, or none.
+const ByteOrderMark* mark_of(std::string_view bytes);
+
+/// UTF-16 bytes (without their mark) as UTF-8, or nothing when they are not UTF-16: an odd
+/// number of bytes or a surrogate without its pair.
+std::optional<std::string> utf16_as_utf8(std::string_view bytes, bool big_endian);
+
+/// How a line of the list reads as UTF-8.
+enum class Utf8Reading {
+  plain,         ///< Bytes below 0x80 only: the same in both encodings.
+  not_utf8,      ///< Bytes above 0x7F that are no well-formed UTF-8: CP437 as it stands.
+  convertible,   ///< Well-formed UTF-8 of which every character has a CP437 form.
+  beyond_cp437,  ///< Well-formed UTF-8 with a character that CP437 lacks: most likely CP437
+                 ///< art whose bytes happen to form UTF-8 ("─┐" is C4 BF, "Ŀ" in UTF-8).
+};
+
+/// What a line reads as, and its CP437 form where it is convertible.
+struct LineReading {
+  Utf8Reading reading;    ///< How it reads.
+  std::string cp437;      ///< For convertible: the line in CP437, each character as itself.
+  std::string character;  ///< For beyond_cp437: the first character CP437 lacks, in UTF-8.
+};
+
+/// How the bytes of one line read as UTF-8.
+LineReading reading_of_line(std::string_view bytes);
+
+/// The character at `position` (counted from 1, as the host's conversion counts them) of UTF-8
+/// text, as its bytes; empty where there is none.
+std::string character_at(std::string_view text, std::size_t position);
+
+#endif
