@@ -578,6 +578,32 @@ TEST_P(NetworkShare, ListGrowsOnOneNodeWhileTheOtherRuns) {
   EXPECT_EQ(joined(settled_strays(*board_, {"show.ans", "tavok.pla", "tavok.txt"})), "");
 }
 
+TEST(ShareRefusals, ARenameRefusedWhileTheNewFileIsThereIsMadeAgain) {
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  // A client that replaces in two steps refuses a rename with ENOENT or EEXIST while another
+  // process does the same; the run's new file is still there, so it is renamed again. EACCES
+  // means that another client holds the file only on a network file system: on this local one
+  // it stands, and the old position file stays.
+  const struct {
+    const char* error;
+    int status;
+    const char* position;
+  } cases[] = {{"ENOENT", 0, " 2 \r\n"}, {"EEXIST", 0, " 2 \r\n"}, {"EACCES", 75, " 1 \r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    Board board;
+    set_up_board(board);
+    Finished finished =
+        run_with_injection(board, std::string("renameat:error=") + c.error + ":when=1..3");
+    EXPECT_EQ(finished.status, c.status) << finished.errors;
+    EXPECT_EQ(board.read("tavok.pla"), c.position);
+    if (c.status == 0) {
+      EXPECT_EQ(board.read("show.ans"), expected_display(padded("|15first entry", 3)));
+    }
+    EXPECT_EQ(leftovers(board), std::vector<std::string>{});
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, NetworkShare, testing::Values(Protocol::sftp, Protocol::smb),
                          [](const testing::TestParamInfo<Protocol>& info) {
                            return info.param == Protocol::sftp ? "Sftp" : "Smb";
