@@ -100,7 +100,7 @@ pid_t start(const std::vector<std::string>& command, const ChildSetup& setup) {
   if (child != 0) return child;
   if (setup.own_group) {
     ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a daemon never outlives a test that was killed
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a daemon never outlives a test that was killed
   }
   int null = ::open("/dev/null", O_RDWR);
   int log =
