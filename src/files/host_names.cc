@@ -42,8 +42,10 @@ std::optional<platform::Entry> find_entry(const std::string& directory, const Te
   if (!best) return std::nullopt;
   if (*best == exact.spelling) return exact;
   if (*best == lower.spelling) return lower;
-  return value_or_raise(platform::look_up(directory, *best), FileActivity::looking_up, site,
-                        directory);
+  platform::Entry entry = value_or_raise(platform::look_up(directory, *best),
+                                         FileActivity::looking_up, site, directory);
+  if (entry.spelling.empty()) return std::nullopt;  // gone since the directory was listed
+  return entry;
 }
 
 }  // namespace

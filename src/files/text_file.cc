@@ -252,7 +252,10 @@ void open_device(TextFile& file, const DeviceRow& device, const Site& site) {
 // it is a plain file with one name in a directory that can take a new file, else the file
 // itself. There a display file (written anew by every run) is cut first and then written, so
 // that it may be left short but never mixed; a position file is written over and then cut to
-// length, so that it is never empty. `old_file` is the file open for writing, if it exists.
+// length, so that it is never empty. `old_file` is the file open for writing, if it exists:
+// it is let go once it has been checked, before the new file is made, so that nothing holds
+// it while the new file is written and put in its place (a network client that finds the old
+// file held would move it aside first, and the name would be missing for that moment).
 void open_replacement(TextFile& file, const platform::OpenFile& old_file, bool exists,
                       const Site& site) {
   const WriteRoute in_its_place =
@@ -264,16 +267,23 @@ void open_replacement(TextFile& file, const platform::OpenFile& old_file, bool e
     return;
   }
   const std::string& path = file.host_path;
+  platform::FileModel model;
+  if (exists) {
+    model = platform::model_of(old_file.handle);
+    platform::close_handle(old_file.handle);
+  }
   platform::hold_ending_signals();
-  platform::Result<platform::Temporary> created =
-      platform::create_temporary_beside(path, exists ? old_file.handle : -1);
+  platform::Result<platform::Temporary> created = platform::create_temporary_beside(path, model);
   if (created.refusal != platform::Refusal::none) platform::release_ending_signals();
   if (exists && created.refusal == platform::Refusal::access_denied) {
-    file.handle = old_file.handle;  // the directory takes no new file, but the file may be written
-    file.route = in_its_place;
+    // The directory takes no new file, but the file may be written.
+    platform::OpenFile again = value_or_raise(platform::open_for_writing(path),
+                                              FileActivity::opening_for_writing, site, path);
+    file.handle = again.handle;
+    file.character_device = again.character_device;
+    file.route = again.character_device ? WriteRoute::in_place : in_its_place;
     return;
   }
-  if (exists) platform::close_handle(old_file.handle);
   file.handle = value_or_raise(created, FileActivity::creating, site, path).handle;
   file.temporary_path = created.value.path;
   file.signals_held = true;
@@ -341,6 +351,13 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   }
 
   HostLocation location = locate(resolved, site);
+  // A network share's listing may lag behind other nodes' changes, and a file that another
+  // node replaces in two steps is missing for a moment: a file not found there is looked up
+  // again by its name, and a file to read for a moment more before it counts as missing.
+  for (int tries = 0; !location.exists && (mode == FileMode::for_reading || tries == 0) &&
+                      platform::look_again(location.path, tries);) {
+    location = locate(resolved, site);
+  }
   // The host follows a link in the file's place, or on its way, only where it may be trusted;
   // a file it leads to is read, or replaced, where it lies. A link that leads to nothing
   // leads to a file still to be made.

@@ -102,6 +102,16 @@ struct OpenFile {
   std::string path;               ///< Where the file lies, its links followed.
 };
 
+/// What a new file takes over from the file it is made to replace, read from that file while
+/// it was open for its check, so that nothing holds the old file while the new one is written.
+struct FileModel {
+  bool known = false;       ///< Read from a file; else the host's ordinary attributes apply.
+  unsigned owner = 0;       ///< Its user.
+  unsigned group = 0;       ///< Its group.
+  unsigned mode = 0;        ///< Its permission bits.
+  std::string access_list;  ///< Its access list in the host's own form, or empty.
+};
+
 /// A new file made to take the place of another.
 struct Temporary {
   Handle handle = -1;  ///< Open for writing.
@@ -203,6 +213,13 @@ struct Entry {
 /// for byte, or without regard to case where the file system does so).
 Result<Entry> look_up(const std::string& directory, const std::string& name);
 
+/// For a file that a lookup did not find in a directory on a network file system, where the
+/// client's listing may lag behind other machines' changes and another machine may be
+/// replacing the file in two steps: from now on the names of that directory are asked of the
+/// host one by one, at once the first time and after a short wait each time after. False, at
+/// once, on any other file system, and once about a second has been spent (`tries` counts).
+bool look_again(const std::string& path, int& tries);
+
 /// Lets go of the directories that the host keeps open, with their listings, for the names it
 /// has walked; a process that goes on past one run's files calls it before it opens anew.
 void forget_directories();
@@ -211,7 +228,9 @@ void forget_directories();
 Result<std::vector<std::string>> directory_entries(const std::string& path);
 
 /// Opens an existing file for reading only, its links followed where they may be trusted; a
-/// FIFO or socket is refused at once, without waiting on it.
+/// FIFO or socket is refused at once, without waiting on it. A name that the directory's
+/// listing holds but that is missing or stale at the open (another node replacing the file on
+/// a network file system) is opened again for about a second before it is refused.
 Result<OpenFile> open_for_reading(const std::string& path);
 
 /// Opens an existing file for writing only, keeping its contents; its links are treated as
@@ -219,12 +238,16 @@ Result<OpenFile> open_for_reading(const std::string& path);
 /// reader, and a socket, are refused at once.
 Result<OpenFile> open_for_writing(const std::string& path);
 
+/// The owner, group, permission bits and access list of an open file, for a new file that is
+/// to take its place.
+FileModel model_of(Handle handle);
+
 /// Creates a new file with a name of its own in the directory of `target` (a path with its
 /// links followed) and opens it for writing. It can be opened by no one else until it has the
-/// owner (or at least the group), the permission bits and the access list of the open file
-/// `model`, or the host's ordinary ones when `model` is -1. New files of this kind that killed
-/// runs on the same host left there over a minute ago are removed.
-Result<Temporary> create_temporary_beside(const std::string& target, Handle model);
+/// owner (or at least the group), the permission bits and the access list of `model`, or the
+/// host's ordinary ones when the model is not known. New files of this kind that killed runs
+/// on the same host left there over a minute ago are removed.
+Result<Temporary> create_temporary_beside(const std::string& target, const FileModel& model);
 
 /// Creates an empty file with ordinary permissions where none exists, and closes it.
 Refusal create_empty(const std::string& path);
@@ -294,6 +317,8 @@ Refusal close_handle(Handle handle);
 /// Puts `source` in place of `target` in one step: a reader sees the old file or the new one,
 /// never a mix. The directory itself is not flushed, so after a power failure the name may
 /// still lead to the old file; `source` should be flushed first so that it is whole either way.
+/// A network file system may refuse it for a moment while another client moves or holds the
+/// old file; then it is tried again for about a second while `source` is still there.
 Refusal replace_file(const std::string& source, const std::string& target);
 
 /// Removes a file.

@@ -88,7 +88,8 @@ sigset_t mask_before_holding;
 Refusal refusal_of_host_error(int error) {
   switch (error) {
     case 0: return Refusal::none;
-    case ENOENT: return Refusal::not_found;
+    case ENOENT:
+    case ESTALE: return Refusal::not_found;  // a network file system's file that is gone
     case ENOTDIR: return Refusal::path_not_found;
     case EACCES:
     case EPERM: return Refusal::access_denied;

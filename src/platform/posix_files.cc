@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -42,7 +43,9 @@ struct Directory {
   Refusal listing_refusal = Refusal::none;  ///< Why it could not be listed (then names are
                                             ///< looked at one by one).
   std::vector<Named> entries;
-  bool swept = false;  ///< Its stale new files have been looked for.
+  bool swept = false;        ///< Its stale new files have been looked for.
+  bool asked_apart = false;  ///< Its names are asked of the host one by one: a network
+                             ///< client's listing may lag behind other machines' changes.
 };
 
 // By the path each was reached under, as the file layer names it (or as a link spelled it).
@@ -253,11 +256,45 @@ void note_removed(const std::string& path) {
                 entries.end());
 }
 
+// Waits before the next try of a request that a network file system refused for the moment
+// (another client moving or holding the file): none the first time, then short waits, about
+// a second in all. False once that is spent.
+bool waited_for_share(int& tries) {
+  static constexpr long pauses_ms[] = {0, 1, 2, 4, 8, 16, 32, 64, 125, 250, 250, 250};
+  if (tries >= static_cast<int>(std::size(pauses_ms))) return false;
+  struct timespec pause {
+    0, pauses_ms[tries++] * 1000000L
+  };
+  while (pause.tv_nsec > 0 && ::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+// True when the directory holds a file of the name.
+bool still_there(int directory, const std::string& name) {
+  struct stat status {};
+  return retrying([&] {
+           return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+         }) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
+// True when the run's own lookup found the name in the directory: its listing holds it, or
+// its names are asked one by one.
+bool found_by_lookup(const std::string& directory, const std::string& name) {
+  auto found = directories.find(directory);
+  if (found == directories.end()) return false;
+  if (found->second.asked_apart) return true;
+  if (!found->second.listed) return false;
+  const std::vector<Named>& entries = found->second.entries;
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const Named& entry) { return entry.name == name; });
+}
+
 // Opens an existing file with its links followed only where they may be trusted and without
 // waiting on a FIFO, then refuses what is no file to read or write: a directory, a socket, a
 // FIFO to read or one without a reader.
-Result<OpenFile> open_existing(const std::string& path, int access) {
-  Walk walk;
+Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
   auto [directory, name] = split_path(path);
   Result<Reached> reached = open_at(directory, name, access | O_NONBLOCK, 0, walk);
   if (reached.refusal != Refusal::none) return refused<OpenFile>(reached.refusal, reached.at);
@@ -312,6 +349,23 @@ Result<OpenFile> open_existing(const std::string& path, int access) {
                                      static_cast<std::uint64_t>(status.st_size);
   file.path = where;
   return {file, Refusal::none};
+}
+
+// Opens an existing file as open_checked does. A name that the run's own lookup found may be
+// missing or stale on a network file system for the moment that another client replaces the
+// file in two steps (even on the descriptor just opened): it is opened again for a moment.
+Result<OpenFile> open_existing(const std::string& path, int access) {
+  auto [directory, name] = split_path(path);
+  Walk walk;
+  Result<OpenFile> opened = open_checked(path, access, walk);
+  for (int tries = 0; opened.refusal == Refusal::not_found && opened.at.empty() &&
+                      walk.links == 0 && found_by_lookup(directory, name) &&
+                      posix::on_network_file_system(directories[directory].descriptor) &&
+                      waited_for_share(tries);) {
+    walk = Walk{};
+    opened = open_checked(path, access, walk);
+  }
+  return opened;
 }
 
 // The host's name, as it may stand in a file name.
@@ -380,31 +434,42 @@ mode_t process_umask() {
 }
 
 // Gives the new file, before its first byte, the owner (or at least the group), permission
-// bits and access list of the open file it replaces, as far as the host lets this user; or,
-// with no such file, the permission bits of any new file here.
-void give_final_attributes(int descriptor, int model, const Directory& directory) {
-  if (model < 0) {
+// bits and access list of the file it replaces, as far as the host lets this user; or, with
+// no such file, the permission bits of any new file here.
+void give_final_attributes(int descriptor, const FileModel& model, const Directory& directory) {
+  if (!model.known) {
     int inherited = posix::mode_from_default_access_list(directory.descriptor);
     mode_t mode = inherited >= 0 ? static_cast<mode_t>(inherited) : (0666 & ~process_umask());
     retrying([&] { return ::fchmod(descriptor, mode); });
     return;
   }
-  struct stat status {};
-  if (retrying([&] { return ::fstat(model, &status); }) != 0) return;
-  struct stat made {};
-  bool known = retrying([&] { return ::fstat(descriptor, &made); }) == 0;
-  if (!known || made.st_uid != status.st_uid || made.st_gid != status.st_gid) {
-    if (retrying([&] { return ::fchown(descriptor, status.st_uid, status.st_gid); }) != 0) {
-      retrying([&] { return ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid); });
+  struct stat made {};  // as the file system made it a moment ago
+  bool known = posix::look_at_open_file(descriptor, made) == 0;
+  if (!known || made.st_uid != model.owner || made.st_gid != model.group) {
+    if (retrying([&] { return ::fchown(descriptor, model.owner, model.group); }) != 0) {
+      retrying([&] { return ::fchown(descriptor, static_cast<uid_t>(-1), model.group); });
     }
   }
-  if (!known || (made.st_mode & 07777) != (status.st_mode & 0777)) {
-    retrying([&] { return ::fchmod(descriptor, status.st_mode & 0777); });
+  if (!known || (made.st_mode & 07777) != (model.mode & 0777)) {
+    retrying([&] { return ::fchmod(descriptor, model.mode & 0777); });
   }
-  posix::copy_access_list(model, descriptor);
+  posix::set_access_list(descriptor, model.access_list);
 }
 
 }  // namespace
+
+bool look_again(const std::string& path, int& tries) {
+  auto found = directories.find(split_path(path).first);
+  if (found == directories.end() || !posix::on_network_file_system(found->second.descriptor) ||
+      !waited_for_share(tries)) {
+    return false;
+  }
+  Directory& directory = found->second;
+  directory.asked_apart = true;
+  directory.listed = false;  // listed afresh where a listing is still wanted
+  directory.entries.clear();
+  return true;
+}
 
 void forget_directories() {
   for (auto& [path, directory] : directories)
@@ -442,9 +507,9 @@ Result<Entry> look_up(const std::string& directory, const std::string& name) {
   if (holder.refusal == Refusal::path_not_found && holder.at.empty()) return {};
   if (holder.refusal != Refusal::none) return refused<Entry>(holder.refusal, holder.at);
   Directory& found = *holder.value;
-  list(found);
+  if (!found.asked_apart) list(found);
   Listed type = Listed::unknown;
-  if (found.listing_refusal == Refusal::none) {
+  if (!found.asked_apart && found.listing_refusal == Refusal::none) {
     auto entry = std::find_if(found.entries.begin(), found.entries.end(),
                               [&](const Named& listed) { return listed.name == name; });
     if (entry == found.entries.end()) return {};
@@ -485,7 +550,19 @@ Result<OpenFile> open_for_reading(const std::string& path) { return open_existin
 
 Result<OpenFile> open_for_writing(const std::string& path) { return open_existing(path, O_WRONLY); }
 
-Result<Temporary> create_temporary_beside(const std::string& target, Handle model) {
+FileModel model_of(Handle handle) {
+  FileModel model;
+  struct stat status {};
+  if (retrying([&] { return ::fstat(static_cast<int>(handle), &status); }) != 0) return model;
+  model.known = true;
+  model.owner = status.st_uid;
+  model.group = status.st_gid;
+  model.mode = status.st_mode & 07777;
+  model.access_list = posix::access_list_of(static_cast<int>(handle));
+  return model;
+}
+
+Result<Temporary> create_temporary_beside(const std::string& target, const FileModel& model) {
   static unsigned serial = 0;
   static const std::string suffix = temporary_suffix();
   Walk walk;
@@ -510,7 +587,7 @@ Result<Temporary> create_temporary_beside(const std::string& target, Handle mode
       made.refusal = refusal_of_host_error(errno);
       return made;
     }
-    give_final_attributes(descriptor, static_cast<int>(model), *holder.value);
+    give_final_attributes(descriptor, model, *holder.value);
     made.value.handle = descriptor;
     return made;
   }
@@ -540,10 +617,26 @@ Refusal replace_file(const std::string& source, const std::string& target) {
   if (from.refusal != Refusal::none) return from.refusal;
   Result<Directory*> to = directory_at(target_directory, walk);
   if (to.refusal != Refusal::none) return to.refusal;
-  Refusal refusal = posix::refusal_unless(retrying([&] {
-    return ::renameat(from.value->descriptor, source_name.c_str(), to.value->descriptor,
-                      target_name.c_str());
-  }));
+  auto rename = [&] {
+    return retrying([&] {
+      return ::renameat(from.value->descriptor, source_name.c_str(), to.value->descriptor,
+                        target_name.c_str());
+    });
+  };
+  int status = rename();
+  int error = status == 0 ? 0 : errno;
+  // A client that replaces in two steps (the old file moved aside first) says ENOENT or
+  // EEXIST when another does the same at once; on a network file system EACCES and EBUSY say
+  // that another client holds the old file. While the new file is still there, it waits.
+  for (int tries = 0; (error == ENOENT || error == EEXIST ||
+                       ((error == EACCES || error == EBUSY) &&
+                        posix::on_network_file_system(to.value->descriptor))) &&
+                      still_there(from.value->descriptor, source_name) &&
+                      waited_for_share(tries);) {
+    status = rename();
+    error = status == 0 ? 0 : errno;
+  }
+  Refusal refusal = refusal_of_host_error(error);
   if (refusal == Refusal::none) note_made(target);
   return refusal;
 }

@@ -4,6 +4,7 @@
 // Inside the POSIX host: what its files share, and the calls that only some systems have
 // (posix_linux.cc on Linux, posix_portable.cc on any other POSIX system).
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -60,8 +61,21 @@ bool links_resolved_by_kernel(int directory);
 /// not read; 0 where the host has none.
 int walk_only_flag();
 
-/// Gives `to` the access list of `from` (both open files), where the host has access lists.
-void copy_access_list(int from, int to);
+/// The access list of an open file in the host's own form, or empty where it has none or the
+/// host has no access lists.
+std::string access_list_of(int descriptor);
+
+/// Gives an open file an access list that access_list_of read.
+void set_access_list(int descriptor, const std::string& list);
+
+/// Looks at an open file as fstat does, from what a network client already holds of it where
+/// it can answer so (a round trip saved): only for a file the process has just made, whose
+/// attributes came with the reply that made it.
+int look_at_open_file(int descriptor, struct stat& status);
+
+/// True when the open directory lies on a network or FUSE file system, where a client may
+/// refuse a rename for a moment while another client holds or moves the file.
+bool on_network_file_system(int directory);
 
 /// The permission bits that a file created with mode 0666 gets in the directory from its
 /// default access list, or -1 when it has none (then the umask applies).

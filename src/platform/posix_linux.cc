@@ -4,12 +4,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/posix_host.h"
 
@@ -20,6 +23,14 @@ namespace {
 constexpr const char* access_list_name = "system.posix_acl_access";
 constexpr const char* default_access_list_name = "system.posix_acl_default";
 constexpr long process_file_system_magic = 0x9fa0;  // PROC_SUPER_MAGIC
+
+// The file systems whose files another machine or a user-space server also changes: statfs's
+// f_type of NFS, SMB (old and new clients), FUSE (sshfs, smbnetfs and the like), AFS, Coda,
+// 9P, Ceph, OCFS2 and Lustre.
+constexpr std::uint32_t network_file_systems[] = {
+    0x6969,     0x517B,     0xFF534D42, 0xFE534D42, 0x65735546, 0x5346414F,
+    0x73757245, 0x01021997, 0x00C36400, 0x7461636F, 0x0BD00BD0,
+};
 
 // What the listing's type of an entry says.
 Listed listed_of(unsigned char type) {
@@ -89,15 +100,45 @@ bool links_resolved_by_kernel(int directory) {
 
 int walk_only_flag() { return O_PATH; }
 
-void copy_access_list(int from, int to) {
-  char access_list[4096];
-  ssize_t size = retrying(
-      [&] { return ::fgetxattr(from, access_list_name, access_list, sizeof access_list); });
-  if (size > 0) {
-    retrying([&] {
-      return ::fsetxattr(to, access_list_name, access_list, static_cast<std::size_t>(size), 0);
-    });
+std::string access_list_of(int descriptor) {
+  char list[4096];
+  ssize_t size =
+      retrying([&] { return ::fgetxattr(descriptor, access_list_name, list, sizeof list); });
+  return size > 0 ? std::string(list, static_cast<std::size_t>(size)) : std::string();
+}
+
+void set_access_list(int descriptor, const std::string& list) {
+  if (list.empty()) return;
+  retrying([&] { return ::fsetxattr(descriptor, access_list_name, list.data(), list.size(), 0); });
+}
+
+int look_at_open_file(int descriptor, struct stat& status) {
+  struct statx seen {};
+  constexpr unsigned wanted = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID |
+                              STATX_INO | STATX_SIZE | STATX_BLOCKS;
+  if (retrying([&] {
+        return ::statx(descriptor, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, wanted, &seen);
+      }) != 0) {
+    return -1;
   }
+  status = {};
+  status.st_mode = seen.stx_mode;
+  status.st_nlink = seen.stx_nlink;
+  status.st_uid = seen.stx_uid;
+  status.st_gid = seen.stx_gid;
+  status.st_ino = seen.stx_ino;
+  status.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
+  status.st_size = static_cast<off_t>(seen.stx_size);
+  status.st_blocks = static_cast<blkcnt_t>(seen.stx_blocks);
+  return 0;
+}
+
+bool on_network_file_system(int directory) {
+  struct statfs system {};
+  if (retrying([&] { return ::fstatfs(directory, &system); }) != 0) return false;
+  auto type = static_cast<std::uint32_t>(system.f_type);
+  return std::find(std::begin(network_file_systems), std::end(network_file_systems), type) !=
+         std::end(network_file_systems);
 }
 
 int mode_from_default_access_list(int directory) {

@@ -86,7 +86,15 @@ int walk_only_flag() {
 #endif
 }
 
-void copy_access_list(int, int) {}  // no access lists known here
+std::string access_list_of(int) { return ""; }  // no access lists known here
+
+void set_access_list(int, const std::string&) {}
+
+int look_at_open_file(int descriptor, struct stat& status) {
+  return retrying([&] { return ::fstat(descriptor, &status); });
+}
+
+bool on_network_file_system(int) { return false; }  // file system types are not known here
 
 int mode_from_default_access_list(int) { return -1; }
 

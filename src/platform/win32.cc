@@ -512,7 +512,13 @@ void remove_stale_temporaries(const std::string& directory, const std::string& s
 
 }  // namespace
 
-Result<Temporary> create_temporary_beside(const std::string& target, Handle) {
+// A lookup here waits out another run's replacement itself.
+bool look_again(const std::string&, int&) { return false; }
+
+// A new file here gets the directory's inherited access list, as any new file does.
+FileModel model_of(Handle) { return {}; }
+
+Result<Temporary> create_temporary_beside(const std::string& target, const FileModel&) {
   static unsigned serial = 0;
   static const std::string suffix = temporary_suffix();
   std::string directory = target.substr(0, target.find_last_of('\\') + 1);
