@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -250,14 +249,31 @@ std::vector<std::string> fields_of(const std::string& line) {
   return fields;
 }
 
+// The lines of a small system file (/etc/passwd, /etc/group), or none where it cannot be read.
+// Read with the host's own calls: the C++ streams would add their start-up to every run.
+std::vector<std::string> lines_of_system_file(const char* path) {
+  std::vector<std::string> lines;
+  int descriptor = retrying([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
+  if (descriptor < 0) return lines;
+  std::string bytes;
+  char block[4096];
+  for (ssize_t got; (got = retrying([&] { return ::read(descriptor, block, sizeof block); })) > 0;)
+    bytes.append(block, static_cast<std::size_t>(got));
+  ::close(descriptor);
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(bytes.substr(start, end - start));
+  if (start < bytes.size()) lines.push_back(bytes.substr(start));
+  return lines;
+}
+
 // A user's primary group and the groups that list the user as a member, as the host's own
 // files give them (read directly: a statically linked program has no name service modules).
 // A user without an entry has `fallback` as its one group.
 std::vector<gid_t> groups_of(uid_t user, gid_t fallback) {
   std::vector<gid_t> groups{fallback};
   std::string name;
-  std::ifstream users("/etc/passwd");
-  for (std::string line; std::getline(users, line);) {
+  for (const std::string& line : lines_of_system_file("/etc/passwd")) {
     std::vector<std::string> fields = fields_of(line);
     if (fields.size() >= 4 && fields[2] == std::to_string(user)) {
       name = fields[0];
@@ -266,8 +282,7 @@ std::vector<gid_t> groups_of(uid_t user, gid_t fallback) {
     }
   }
   if (name.empty()) return groups;
-  std::ifstream group_file("/etc/group");
-  for (std::string line; std::getline(group_file, line);) {
+  for (const std::string& line : lines_of_system_file("/etc/group")) {
     std::vector<std::string> fields = fields_of(line);
     if (fields.size() < 4) continue;
     std::string members = "," + fields[3] + ",";
