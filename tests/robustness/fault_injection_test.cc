@@ -18,8 +18,9 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
   ASSERT_FALSE(calls.after_start.empty()) << "the good run was not traced";
 
   const std::vector<std::string> injectable = {
-      "openat", "read",       "write",     "close", "newfstatat", "fstat",  "lstat",  "stat",
-      "getcwd", "getdents64", "ftruncate", "fsync", "rename",     "unlink", "fchmod", "fchown"};
+      "openat",   "read",       "write",     "close", "newfstatat", "fstat",   "lstat",  "stat",
+      "getcwd",   "getdents64", "ftruncate", "fsync", "rename",     "unlink",  "fchmod", "fchown",
+      "renameat", "fstatfs",    "fgetxattr", "statx", "lseek",      "readlink"};
   const std::vector<std::string> errors = {"ENOSPC", "EIO", "EACCES", "EINTR"};
   const std::string good_display = expected_display(padded("|15first entry", 3));
   const std::regex report = report_pattern();
