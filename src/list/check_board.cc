@@ -57,6 +57,13 @@ void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
                             "\" before entry 1; convert the list: tavok-list fix"});
     bytes.remove_prefix(mark->bytes.size());
   }
+  if (looks_like_unmarked_utf16(bytes)) {
+    findings.push_back({list_name, 1,
+                        "saved as UTF-16 without a byte-order mark (a NUL byte beside each CR "
+                        "and LF): tavok reads it as CP437, a NUL byte in every other place; "
+                        "convert it: tavok-list fix --from-utf16"});
+    return;  // its lines are not lines to tavok
+  }
   std::vector<ListLine> lines = lines_of(std::string(bytes));
   if (lines.empty()) {
     findings.push_back(

@@ -103,6 +103,12 @@ int add_entry(const CommandLine& line) {
              "; convert it first: tavok-list fix");
     return 1;
   }
+  if (looks_like_unmarked_utf16(bytes)) {
+    complain(std::string(list_name) +
+             " is saved as UTF-16 without a byte-order mark; convert it first: tavok-list fix "
+             "--from-utf16");
+    return 1;
+  }
   std::vector<ListLine> lines = lines_of(bytes);
   for (const ListLine& existing : lines) {
     if (existing.end == LineEnd::lf || existing.end == LineEnd::cr_cr_lf) {

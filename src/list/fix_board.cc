@@ -47,6 +47,13 @@ ListText text_of_list(const std::string& bytes, bool from_utf16) {
 
 int fix_board(const CommandLine& line) {
   std::string old_bytes = bytes_of(list_name);
+  if (!line.from_utf16 && looks_like_unmarked_utf16(old_bytes)) {
+    complain(std::string(list_name) +
+             " has UTF-16's line ends (a NUL byte beside each CR and LF): it was saved as "
+             "UTF-16 without a byte-order mark; convert it: tavok-list fix --from-utf16; "
+             "nothing was changed");
+    return 1;
+  }
   ListText list = text_of_list(old_bytes, line.from_utf16);
   if (!list.readable) {
     complain(std::string(list_name) +
