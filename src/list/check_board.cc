@@ -42,7 +42,10 @@ void report(const std::vector<Finding>& findings) {
 // What is wrong with the list's bytes, line by line.
 void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
   std::string_view bytes = all_bytes;
-  if (const ByteOrderMark* mark = mark_of(bytes)) {
+  const ByteOrderMark* mark = mark_of(bytes);
+  if (mark != nullptr && bytes.size() == mark->bytes.size()) {
+    bytes.remove_prefix(mark->bytes.size());  // a mark alone: an empty list, nothing to convert
+  } else if (mark != nullptr) {
     if (mark->utf16) {
       findings.push_back({list_name, 1,
                           "saved as " + std::string(mark->name) +
@@ -66,8 +69,9 @@ void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
   }
   std::vector<ListLine> lines = lines_of(std::string(bytes));
   if (lines.empty()) {
-    findings.push_back(
-        {list_name, 1, "the list is empty: tavok fails with 62; add entries and End"});
+    findings.push_back({list_name, 1,
+                        "the list is empty: tavok fails with 62; write its first entry: "
+                        "tavok-list add TEXT"});
     return;
   }
   std::size_t lf_lines = 0;

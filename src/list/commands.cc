@@ -98,7 +98,8 @@ int add_entry(const CommandLine& line) {
   std::optional<std::string> entry = entry_of(line.words);
   if (!entry) return 1;
   std::string bytes = bytes_of(list_name);
-  if (const ByteOrderMark* mark = mark_of(bytes)) {
+  const ByteOrderMark* mark = mark_of(bytes);
+  if (mark != nullptr && bytes.size() > mark->bytes.size()) {
     complain(std::string(list_name) + " is saved as " + std::string(mark->name) +
              "; convert it first: tavok-list fix");
     return 1;
@@ -109,6 +110,7 @@ int add_entry(const CommandLine& line) {
              "--from-utf16");
     return 1;
   }
+  if (mark != nullptr) bytes.clear();  // a mark alone: an empty list, nothing to convert
   std::vector<ListLine> lines = lines_of(bytes);
   for (const ListLine& existing : lines) {
     if (existing.end == LineEnd::lf || existing.end == LineEnd::cr_cr_lf) {

@@ -62,6 +62,13 @@ int fix_board(const CommandLine& line) {
     return 1;
   }
   std::vector<ListLine> lines = lines_of(list.text);
+  if (lines.empty()) {
+    // An End line alone would still be a list that tavok fails on.
+    complain(std::string(list_name) +
+             " holds no entry: tavok fails with 62 on it; write the first: tavok-list add TEXT; "
+             "nothing was changed");
+    return 1;
+  }
   std::vector<std::string> changes;
   std::vector<std::string> kept;
   if (!list.change.empty()) changes.push_back(list.change);

@@ -190,6 +190,31 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
   EXPECT_EQ(board.read("tavok.txt"), "Caf\x82\r\nEnd\r\n");
 }
 
+TEST(ListTool, AnEmptyListIsNeverCalledMendedAndAddStartsIt) {
+  // An End line alone is a list tavok fails on, as it fails on an empty one.
+  for (std::string list : {"", "\xFF\xFE", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(testing::PrintToString(list));
+    Board board;
+    board.write("tavok.txt", list);
+    board.write("tavok.pla", " 1 \r\n");
+    EXPECT_EQ(list_tool({"check"}, board).output,
+              "tavok.txt:1: the list is empty: tavok fails with 62; write its first entry: "
+              "tavok-list add TEXT\n");
+    Finished fixed = list_tool({"fix"}, board);
+    EXPECT_EQ(fixed.status, 1);
+    EXPECT_EQ(fixed.errors,
+              "tavok-list: tavok.txt holds no entry: tavok fails with 62 on it; write the first: "
+              "tavok-list add TEXT; nothing was changed\n");
+    EXPECT_EQ(board.read("tavok.txt"), list);
+    EXPECT_FALSE(board.read("tavok.bak"));
+    Finished added = list_tool({"add", "first"}, board);
+    EXPECT_EQ(added.status, 0) << added.errors;
+    EXPECT_EQ(board.read("tavok.txt"), "first\r\nEnd\r\n");
+    EXPECT_EQ(list_tool({"check"}, board).output, "");
+    expect_tavok_runs_cleanly(board);
+  }
+}
+
 TEST(ListTool, NextIsWhatTheNextRunWritesAndChangesNothing) {
   Board board;
   board.write("tavok.txt", "|15One\r\n^ATwo\r\nEnd\r\n");
