@@ -122,6 +122,14 @@ int add_entry(const CommandLine& line) {
   }
   std::optional<std::size_t> end = terminator_of(lines);
   std::size_t at = end ? *end - 1 : lines.size();
+  for (std::size_t i = 0; i < at; ++i) {
+    if (lines[i].bytes.find('\x1a') != std::string::npos) {
+      complain(std::string(list_name) + ":" + std::to_string(i + 1) +
+               ": a 0x1A byte: tavok reads nothing after it, so the new entry would never be "
+               "shown; remove it first; nothing was changed");
+      return 1;
+    }
+  }
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), {*entry, LineEnd::cr_lf});
   if (!end) lines.push_back({"End", LineEnd::cr_lf});
   replace(list_name, joined_with_cr_lf(lines));

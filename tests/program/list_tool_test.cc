@@ -88,6 +88,18 @@ TEST(ListTool, AddStoresUtf8AsCp437BeforeTheEndLine) {
   EXPECT_EQ(list_tool({"add", "a \xe2\x80\x94 b"}, board).status, 0);
   std::string list = board.read("tavok.txt").value_or("");
   EXPECT_TRUE(std::regex_match(list, std::regex("first\r\nsecond\r\na -+ b\r\nEnd\r\n"))) << list;
+  // tavok reads nothing after an end mark: an entry added behind one would never be shown.
+  board.write("tavok.txt",
+              "first\r\nse\x1a"
+              "cond\r\nEnd\r\n");
+  Finished behind = list_tool({"add", "third"}, board);
+  EXPECT_EQ(behind.status, 1);
+  EXPECT_EQ(behind.errors,
+            "tavok-list: tavok.txt:2: a 0x1A byte: tavok reads nothing after it, so the new "
+            "entry would never be shown; remove it first; nothing was changed\n");
+  EXPECT_EQ(board.read("tavok.txt"),
+            "first\r\nse\x1a"
+            "cond\r\nEnd\r\n");
 }
 
 TEST(ListTool, CheckNamesEachProblemByItsLine) {
