@@ -167,7 +167,7 @@ TEST(Recipes, AnInstallUnderAnotherPrefixNamesItAndCarriesNoPackageFile) {
   EXPECT_FALSE(read_file(board.at("p/share/lintian/overrides/tavok")).has_value());
   Finished page =
       run_program("/bin/sh", {"-c", "gzip -dc p/share/man/man1/tavok.1.gz"}, board.path());
-  EXPECT_NE(page.output.find(".IR " + board.at("p/share/doc/tavok") + " ."), std::string::npos)
+  EXPECT_NE(page.output.find(".IR " + board.at("p/share/doc/tavok/boards.md") + " ."), std::string::npos)
       << page.output;
   EXPECT_NE(page.output.find(".BR tavok\\-list (1)"), std::string::npos);
 }
