@@ -105,7 +105,7 @@ void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
     if (line.find('\0') != std::string::npos) {
       findings.push_back({list_name, number, "a NUL byte: tavok drops it; remove it"});
     }
-    if (line.find('\x1a') != std::string::npos) {
+    if (line.find('\x1a') != std::string::npos && number <= last_entry + 1) {
       findings.push_back(
           {list_name, number, "a 0x1A byte: tavok reads nothing after it; remove it"});
     }

@@ -61,6 +61,16 @@ int fix_board(const CommandLine& line) {
              "was changed");
     return 1;
   }
+  std::vector<std::string> changes;
+  if (!list.change.empty()) changes.push_back(list.change);
+  // A DOS editor ends the file with a 0x1A byte; tavok reads nothing after it, so where
+  // nothing but line ends follows, it only hides the End line that fix adds.
+  std::size_t end_mark = list.text.find('\x1a');
+  if (end_mark != std::string::npos &&
+      list.text.find_first_not_of("\x1a\r\n", end_mark) == std::string::npos) {
+    list.text.erase(end_mark);
+    changes.push_back("the end mark (0x1A) at its end removed");
+  }
   std::vector<ListLine> lines = lines_of(list.text);
   if (lines.empty()) {
     // An End line alone would still be a list that tavok fails on.
@@ -69,9 +79,7 @@ int fix_board(const CommandLine& line) {
              "nothing was changed");
     return 1;
   }
-  std::vector<std::string> changes;
   std::vector<std::string> kept;
-  if (!list.change.empty()) changes.push_back(list.change);
   std::size_t mended = 0;
   for (const ListLine& each : lines)
     mended += each.end != LineEnd::cr_lf && each.end != LineEnd::none ? 1 : 0;
@@ -121,6 +129,15 @@ int fix_board(const CommandLine& line) {
     lines.push_back({"End", LineEnd::cr_lf});
     changes.push_back("an End line added after line " + std::to_string(lines.size() - 1));
   }
+  // An end mark with text after it: whether that text was meant to be read, fix cannot tell.
+  std::vector<std::string> unmended;
+  for (std::size_t i = 0; i < *terminator_of(lines); ++i) {
+    if (lines[i].bytes.find('\x1a') != std::string::npos) {
+      unmended.push_back(std::string(list_name) + ":" + std::to_string(i + 1) +
+                         ": a 0x1A byte: tavok reads nothing after it; remove it, or the text "
+                         "after it if it is not meant to be shown");
+    }
+  }
   std::string new_bytes = joined_with_cr_lf(lines);
   if (new_bytes != old_bytes) {
     replace(backup_name, old_bytes);
@@ -134,8 +151,10 @@ int fix_board(const CommandLine& line) {
   if (!board_has(position_name)) {
     replace(position_name, first_position);
     say(std::string(position_name) + ": made, at the first entry");
-  } else if (new_bytes == old_bytes) {
+  } else if (new_bytes == old_bytes && unmended.empty()) {
     say("nothing to fix");
   }
-  return 0;
+  for (const std::string& problem : unmended)
+    complain(problem);
+  return unmended.empty() ? 0 : 1;
 }

@@ -152,9 +152,9 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
 TEST(ListTool, ACleanBoardIsCleanAndTheDisplayPathIsChecked) {
   Board board;
   board.make_directory("misc");
-  // The longest line tavok reads, after End: no entry, and no finding.
-  board.write("tavok.txt", "|15Welcome ^Ahere\r\nSecond\r\n End \r\nafter\r\n" +
-                               std::string(32766, 'x') + "\r\n");
+  // After End, the longest line tavok reads and end marks: no entry, and no finding.
+  board.write("tavok.txt", "|15Welcome ^Ahere\r\nSecond\r\n End \r\nafter\x1a\r\n" +
+                               std::string(32766, 'x') + "\r\n\x1a");
   board.write("tavok.pla", " 3 \r\n");  // the wrap: shows the credit line
   Finished checked = list_tool({"check", "--display", board.at("misc/show.ans")}, board);
   EXPECT_EQ(checked.status, 0) << checked.output;
@@ -176,6 +176,9 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
       {"A\r\r\nB\rC\nEnd", "A\r\nB\r\nC\r\nEnd\r\n"},
       {"A\r\nB\r\n", "A\r\nB\r\nEnd\r\n"},
       {"A\r\nEnd\r\n", "A\r\nEnd\r\n"},
+      // A DOS editor's end mark: an End line behind it would be read by nothing.
+      {"A\r\nB\r\n\x1a", "A\r\nB\r\nEnd\r\n"},
+      {"A\r\nEnd\r\n\x1a\r\n\x1a", "A\r\nEnd\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.list));
@@ -195,6 +198,17 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
     EXPECT_EQ(list_tool({"check"}, board).output, "");
     expect_tavok_runs_cleanly(board);
   }
+  // An end mark with text behind it: what was meant is the sysop's to say.
+  Board marked;
+  const std::string list = "A\r\nB\x1a\nC\r\nEnd\r\n";
+  marked.write("tavok.txt", list);
+  Finished refused = list_tool({"fix"}, marked);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.errors,
+            "tavok-list: tavok.txt:2: a 0x1A byte: tavok reads nothing after it; remove it, or "
+            "the text after it if it is not meant to be shown\n");
+  EXPECT_EQ(marked.read("tavok.txt"), "A\r\nB\x1a\r\nC\r\nEnd\r\n");
+  EXPECT_EQ(marked.read("tavok.bak"), list);
   // From UTF-8 (the encodings have tests of their own).
   Board board;
   board.write("tavok.txt", "Caf\xc3\xa9\nEnd\n");
