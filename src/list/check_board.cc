@@ -60,7 +60,7 @@ void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
                             "\" before entry 1; convert the list: tavok-list fix"});
     bytes.remove_prefix(mark->bytes.size());
   }
-  if (looks_like_unmarked_utf16(bytes)) {
+  if (unmarked_utf16_big_endian(bytes).has_value()) {
     findings.push_back({list_name, 1,
                         "saved as UTF-16 without a byte-order mark (a NUL byte beside each CR "
                         "and LF): tavok reads it as CP437, a NUL byte in every other place; "

@@ -104,7 +104,7 @@ int add_entry(const CommandLine& line) {
              "; convert it first: tavok-list fix");
     return 1;
   }
-  if (looks_like_unmarked_utf16(bytes)) {
+  if (unmarked_utf16_big_endian(bytes).has_value()) {
     complain(std::string(list_name) +
              " is saved as UTF-16 without a byte-order mark; convert it first: tavok-list fix "
              "--from-utf16");

@@ -27,7 +27,10 @@ struct ListText {
 ListText text_of_list(const std::string& bytes, bool from_utf16) {
   const ByteOrderMark* mark = mark_of(bytes);
   if (from_utf16 || (mark != nullptr && mark->utf16)) {
-    bool big_endian = mark != nullptr && mark->utf16 && mark->big_endian;
+    // Without a mark, in the order its line ends show, else as Notepad saves it.
+    bool big_endian = mark != nullptr && mark->utf16
+                          ? mark->big_endian
+                          : unmarked_utf16_big_endian(bytes).value_or(false);
     std::string_view units = bytes;
     if (mark != nullptr && mark->utf16) units.remove_prefix(mark->bytes.size());
     std::optional<std::string> text = utf16_as_utf8(units, big_endian);
@@ -47,7 +50,7 @@ ListText text_of_list(const std::string& bytes, bool from_utf16) {
 
 int fix_board(const CommandLine& line) {
   std::string old_bytes = bytes_of(list_name);
-  if (!line.from_utf16 && looks_like_unmarked_utf16(old_bytes)) {
+  if (!line.from_utf16 && unmarked_utf16_big_endian(old_bytes).has_value()) {
     complain(std::string(list_name) +
              " has UTF-16's line ends (a NUL byte beside each CR and LF): it was saved as "
              "UTF-16 without a byte-order mark; convert it: tavok-list fix --from-utf16; "

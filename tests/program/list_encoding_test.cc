@@ -146,6 +146,12 @@ TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
        "tavok-list: tavok.txt has UTF-16's line ends (a NUL byte beside each CR and LF): it was "
        "saved as UTF-16 without a byte-order mark; convert it: tavok-list fix --from-utf16; "
        "nothing was changed"},
+      {"big-endian UTF-16 without a mark",
+       utf16("A\r\nB \xE9\r\nEnd\r\n", true).substr(2),
+       {"fix", "--from-utf16"},
+       "tavok.txt:1: saved as UTF-16 without a byte-order mark",
+       "A\r\nB \x82\r\nEnd\r\n",
+       "tavok.txt: converted from UTF-16 big-endian"},
       {"big-endian UTF-16 without a mark, fixed as CP437",
        utf16("A\r\nEnd\r\n", true).substr(2),
        {"fix"},
