@@ -59,9 +59,13 @@ int fix_board(const CommandLine& line) {
   }
   ListText list = text_of_list(old_bytes, line.from_utf16);
   if (!list.readable) {
+    // A mark says UTF-16 and the bytes say otherwise: the editor's copy is the sound one.
     complain(std::string(list_name) +
-             " is not UTF-16: it holds an odd number of bytes or half a surrogate pair; nothing "
-             "was changed");
+             " is not UTF-16: it holds an odd number of bytes or half a surrogate pair; " +
+             (mark_of(old_bytes) != nullptr
+                  ? "save it again from its editor, then run tavok-list fix"
+                  : "run tavok-list fix without --from-utf16") +
+             "; nothing was changed");
     return 1;
   }
   std::vector<std::string> changes;

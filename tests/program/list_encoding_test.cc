@@ -187,14 +187,14 @@ TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
        "tavok.txt:1: saved as UTF-16",
        "",
        "tavok-list: tavok.txt is not UTF-16: it holds an odd number of bytes or half a surrogate "
-       "pair; nothing was changed"},
+       "pair; save it again from its editor, then run tavok-list fix; nothing was changed"},
       {"not UTF-16",
        "A\r\nB",
        {"fix", "--from-utf16"},
        "tavok.txt:2: no End line",
        "",
        "tavok-list: tavok.txt is not UTF-16: it holds an odd number of bytes or half a surrogate "
-       "pair; nothing was changed"},
+       "pair; run tavok-list fix without --from-utf16; nothing was changed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
