@@ -136,9 +136,15 @@ int fix_board(const CommandLine& line) {
     lines.push_back({"End", LineEnd::cr_lf});
     changes.push_back("an End line added after line " + std::to_string(lines.size() - 1));
   }
-  // An end mark with text after it: whether that text was meant to be read, fix cannot tell.
+  // What only the sysop can mend: an end mark with text after it (was that text meant to be
+  // read?) and a line too long for tavok (where should it be cut?).
   std::vector<std::string> unmended;
   for (std::size_t i = 0; i < *terminator_of(lines); ++i) {
+    if (lines[i].bytes.size() > 32766) {
+      unmended.push_back(std::string(list_name) + ":" + std::to_string(i + 1) + ": a line of " +
+                         std::to_string(lines[i].bytes.size()) +
+                         " bytes: tavok fails with 5 at a line over 32,766; shorten it");
+    }
     if (lines[i].bytes.find('\x1a') != std::string::npos) {
       unmended.push_back(std::string(list_name) + ":" + std::to_string(i + 1) +
                          ": a 0x1A byte: tavok reads nothing after it; remove it, or the text "

@@ -209,6 +209,14 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
             "the text after it if it is not meant to be shown\n");
   EXPECT_EQ(marked.read("tavok.txt"), "A\r\nB\x1a\r\nC\r\nEnd\r\n");
   EXPECT_EQ(marked.read("tavok.bak"), list);
+  // A line too long for tavok: where to cut it is the sysop's to say too.
+  marked.write("tavok.txt", "A\r\n" + std::string(32767, 'x') + "\r\nEnd\r\n");
+  Finished too_long = list_tool({"fix"}, marked);
+  EXPECT_EQ(too_long.status, 1);
+  EXPECT_EQ(too_long.output, "");
+  EXPECT_EQ(too_long.errors,
+            "tavok-list: tavok.txt:2: a line of 32767 bytes: tavok fails with 5 at a line over "
+            "32,766; shorten it\n");
   // From UTF-8 (the encodings have tests of their own).
   Board board;
   board.write("tavok.txt", "Caf\xc3\xa9\nEnd\n");
