@@ -294,6 +294,8 @@ TEST(ListTool, UsageMistakesSayWhatIsWrong) {
       {{}, "no command given"},
       {{"bogus"}, "no such command: bogus"},
       {{"-C"}, "-C needs the board's directory: tavok-list -C DIR COMMAND"},
+      {{"-C", "", "init"},
+       "-C needs the board's directory, and the word given is empty: tavok-list -C DIR COMMAND"},
       {{"-x", "show"}, "no such option: -x"},
       {{"check", "--display"},
        "--display needs the display file's path: tavok-list check --display PATH"},
