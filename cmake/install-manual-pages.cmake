@@ -10,6 +10,7 @@ foreach(directory DATAROOTDIR DOCDIR MANDIR)
     set(CMAKE_INSTALL_FULL_${directory} "${CMAKE_INSTALL_PREFIX}/${${directory}}")
   endif()
 endforeach()
+set(TAVOK_BOARD_GUIDE "${CMAKE_INSTALL_FULL_DOCDIR}/boards.md")
 foreach(page ${PAGES})
   configure_file("${SOURCE}/docs/${page}.1.in" "${BINARY}/installed/${page}.1" @ONLY)
   execute_process(COMMAND gzip -9 -n -c "${BINARY}/installed/${page}.1"

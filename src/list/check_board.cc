@@ -42,7 +42,10 @@ void report(const std::vector<Finding>& findings) {
 // What is wrong with the list's bytes, line by line.
 void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
   std::string_view bytes = all_bytes;
-  if (const ByteOrderMark* mark = mark_of(bytes)) {
+  const ByteOrderMark* mark = mark_of(bytes);
+  if (mark != nullptr && bytes.size() == mark->bytes.size()) {
+    bytes.remove_prefix(mark->bytes.size());  // a mark alone: an empty list, nothing to convert
+  } else if (mark != nullptr) {
     if (mark->utf16) {
       findings.push_back({list_name, 1,
                           "saved as " + std::string(mark->name) +
@@ -57,10 +60,18 @@ void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
                             "\" before entry 1; convert the list: tavok-list fix"});
     bytes.remove_prefix(mark->bytes.size());
   }
+  if (unmarked_utf16_big_endian(bytes).has_value()) {
+    findings.push_back({list_name, 1,
+                        "saved as UTF-16 without a byte-order mark (a NUL byte beside each CR "
+                        "and LF): tavok reads it as CP437, a NUL byte in every other place; "
+                        "convert it: tavok-list fix --from-utf16"});
+    return;  // its lines are not lines to tavok
+  }
   std::vector<ListLine> lines = lines_of(std::string(bytes));
   if (lines.empty()) {
-    findings.push_back(
-        {list_name, 1, "the list is empty: tavok fails with 62; add entries and End"});
+    findings.push_back({list_name, 1,
+                        "the list is empty: tavok fails with 62; write its first entry: "
+                        "tavok-list add TEXT"});
     return;
   }
   std::size_t lf_lines = 0;
@@ -94,7 +105,7 @@ void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
     if (line.find('\0') != std::string::npos) {
       findings.push_back({list_name, number, "a NUL byte: tavok drops it; remove it"});
     }
-    if (line.find('\x1a') != std::string::npos) {
+    if (line.find('\x1a') != std::string::npos && number <= last_entry + 1) {
       findings.push_back(
           {list_name, number, "a 0x1A byte: tavok reads nothing after it; remove it"});
     }

@@ -99,11 +99,19 @@ int add_entry(const CommandLine& line) {
   std::optional<std::string> entry = entry_of(line.words);
   if (!entry) return 1;
   std::string bytes = bytes_of(list_name);
-  if (const ByteOrderMark* mark = mark_of(bytes)) {
+  const ByteOrderMark* mark = mark_of(bytes);
+  if (mark != nullptr && bytes.size() > mark->bytes.size()) {
     complain(std::string(list_name) + " is saved as " + std::string(mark->name) +
              "; convert it first: tavok-list fix");
     return 1;
   }
+  if (unmarked_utf16_big_endian(bytes).has_value()) {
+    complain(std::string(list_name) +
+             " is saved as UTF-16 without a byte-order mark; convert it first: tavok-list fix "
+             "--from-utf16");
+    return 1;
+  }
+  if (mark != nullptr) bytes.clear();  // a mark alone: an empty list, nothing to convert
   std::vector<ListLine> lines = lines_of(bytes);
   for (const ListLine& existing : lines) {
     if (existing.end == LineEnd::lf || existing.end == LineEnd::cr_cr_lf) {
@@ -115,6 +123,14 @@ int add_entry(const CommandLine& line) {
   }
   std::optional<std::size_t> end = terminator_of(lines);
   std::size_t at = end ? *end - 1 : lines.size();
+  for (std::size_t i = 0; i < at; ++i) {
+    if (lines[i].bytes.find('\x1a') != std::string::npos) {
+      complain(std::string(list_name) + ":" + std::to_string(i + 1) +
+               ": a 0x1A byte: tavok reads nothing after it, so the new entry would never be "
+               "shown; remove it first; nothing was changed");
+      return 1;
+    }
+  }
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), {*entry, LineEnd::cr_lf});
   if (!end) lines.push_back({"End", LineEnd::cr_lf});
   replace(list_name, joined_with_cr_lf(lines));

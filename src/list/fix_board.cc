@@ -27,7 +27,10 @@ struct ListText {
 ListText text_of_list(const std::string& bytes, bool from_utf16) {
   const ByteOrderMark* mark = mark_of(bytes);
   if (from_utf16 || (mark != nullptr && mark->utf16)) {
-    bool big_endian = mark != nullptr && mark->utf16 && mark->big_endian;
+    // Without a mark, in the order its line ends show, else as Notepad saves it.
+    bool big_endian = mark != nullptr && mark->utf16
+                          ? mark->big_endian
+                          : unmarked_utf16_big_endian(bytes).value_or(false);
     std::string_view units = bytes;
     if (mark != nullptr && mark->utf16) units.remove_prefix(mark->bytes.size());
     std::optional<std::string> text = utf16_as_utf8(units, big_endian);
@@ -47,17 +50,43 @@ ListText text_of_list(const std::string& bytes, bool from_utf16) {
 
 int fix_board(const CommandLine& line) {
   std::string old_bytes = bytes_of(list_name);
-  ListText list = text_of_list(old_bytes, line.from_utf16);
-  if (!list.readable) {
+  if (!line.from_utf16 && unmarked_utf16_big_endian(old_bytes).has_value()) {
     complain(std::string(list_name) +
-             " is not UTF-16: it holds an odd number of bytes or half a surrogate pair; nothing "
-             "was changed");
+             " has UTF-16's line ends (a NUL byte beside each CR and LF): it was saved as "
+             "UTF-16 without a byte-order mark; convert it: tavok-list fix --from-utf16; "
+             "nothing was changed");
     return 1;
   }
-  std::vector<ListLine> lines = lines_of(list.text);
+  ListText list = text_of_list(old_bytes, line.from_utf16);
+  if (!list.readable) {
+    // A mark says UTF-16 and the bytes say otherwise: the editor's copy is the sound one.
+    complain(std::string(list_name) +
+             " is not UTF-16: it holds an odd number of bytes or half a surrogate pair; " +
+             (mark_of(old_bytes) != nullptr
+                  ? "save it again from its editor, then run tavok-list fix"
+                  : "run tavok-list fix without --from-utf16") +
+             "; nothing was changed");
+    return 1;
+  }
   std::vector<std::string> changes;
-  std::vector<std::string> kept;
   if (!list.change.empty()) changes.push_back(list.change);
+  // A DOS editor ends the file with a 0x1A byte; tavok reads nothing after it, so where
+  // nothing but line ends follows, it only hides the End line that fix adds.
+  std::size_t end_mark = list.text.find('\x1a');
+  if (end_mark != std::string::npos &&
+      list.text.find_first_not_of("\x1a\r\n", end_mark) == std::string::npos) {
+    list.text.erase(end_mark);
+    changes.push_back("the end mark (0x1A) at its end removed");
+  }
+  std::vector<ListLine> lines = lines_of(list.text);
+  if (lines.empty()) {
+    // An End line alone would still be a list that tavok fails on.
+    complain(std::string(list_name) +
+             " holds no entry: tavok fails with 62 on it; write the first: tavok-list add TEXT; "
+             "nothing was changed");
+    return 1;
+  }
+  std::vector<std::string> kept;
   std::size_t mended = 0;
   for (const ListLine& each : lines)
     mended += each.end != LineEnd::cr_lf && each.end != LineEnd::none ? 1 : 0;
@@ -107,6 +136,21 @@ int fix_board(const CommandLine& line) {
     lines.push_back({"End", LineEnd::cr_lf});
     changes.push_back("an End line added after line " + std::to_string(lines.size() - 1));
   }
+  // What only the sysop can mend: an end mark with text after it (was that text meant to be
+  // read?) and a line too long for tavok (where should it be cut?).
+  std::vector<std::string> unmended;
+  for (std::size_t i = 0; i < *terminator_of(lines); ++i) {
+    if (lines[i].bytes.size() > 32766) {
+      unmended.push_back(std::string(list_name) + ":" + std::to_string(i + 1) + ": a line of " +
+                         std::to_string(lines[i].bytes.size()) +
+                         " bytes: tavok fails with 5 at a line over 32,766; shorten it");
+    }
+    if (lines[i].bytes.find('\x1a') != std::string::npos) {
+      unmended.push_back(std::string(list_name) + ":" + std::to_string(i + 1) +
+                         ": a 0x1A byte: tavok reads nothing after it; remove it, or the text "
+                         "after it if it is not meant to be shown");
+    }
+  }
   std::string new_bytes = joined_with_cr_lf(lines);
   if (new_bytes != old_bytes) {
     replace(backup_name, old_bytes);
@@ -120,8 +164,10 @@ int fix_board(const CommandLine& line) {
   if (!board_has(position_name)) {
     replace(position_name, first_position);
     say(std::string(position_name) + ": made, at the first entry");
-  } else if (new_bytes == old_bytes) {
+  } else if (new_bytes == old_bytes && unmended.empty()) {
     say("nothing to fix");
   }
-  return 0;
+  for (const std::string& problem : unmended)
+    complain(problem);
+  return unmended.empty() ? 0 : 1;
 }

@@ -76,6 +76,19 @@ std::optional<std::string> utf16_as_utf8(std::string_view bytes, bool big_endian
   return text;
 }
 
+std::optional<bool> unmarked_utf16_big_endian(std::string_view bytes) {
+  if (mark_of(bytes) != nullptr) return std::nullopt;
+  for (bool big_endian : {false, true}) {
+    if (!utf16_as_utf8(bytes, big_endian)) continue;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+      char unit = bytes[at + (big_endian ? 1 : 0)];
+      if ((unit == '\r' || unit == '\n') && bytes[at + (big_endian ? 0 : 1)] == '\0')
+        return big_endian;
+    }
+  }
+  return std::nullopt;
+}
+
 LineReading reading_of_line(std::string_view bytes) {
   LineReading result{Utf8Reading::plain, {}, {}};
   for (std::size_t at = 0; at < bytes.size();) {

@@ -33,6 +33,12 @@ const ByteOrderMark* mark_of(std::string_view bytes);
 /// number of bytes or a surrogate without its pair.
 std::optional<std::string> utf16_as_utf8(std::string_view bytes, bool big_endian);
 
+/// For bytes without a mark that are UTF-16 with UTF-16's line ends, a CR or LF unit (the
+/// character and a NUL byte), whether the units are big-endian; nothing for other bytes. A
+/// list saved so reads to tavok as CP437 with a NUL byte at every other place, and mending
+/// its line ends as CP437 would spoil it.
+std::optional<bool> unmarked_utf16_big_endian(std::string_view bytes);
+
 /// How a line of the list reads as UTF-8.
 enum class Utf8Reading {
   plain,         ///< Bytes below 0x80 only: the same in both encodings.

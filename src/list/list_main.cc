@@ -203,6 +203,12 @@ Parsed read_command_line(const std::vector<std::string>& words) {
     if (next + 1 >= words.size()) {
       return mistake("-C needs the board's directory: tavok-list -C DIR COMMAND");
     }
+    // Most often a variable that is not set: the board here is not the one meant.
+    if (words[next + 1].empty()) {
+      return mistake(
+          "-C needs the board's directory, and the word given is empty: "
+          "tavok-list -C DIR COMMAND");
+    }
     parsed.directory = words[++next];
   }
   if (next >= words.size()) return mistake("no command given");

@@ -132,9 +132,34 @@ TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
       {"UTF-16 without a mark",
        utf16("A\r\nEnd\r\n", false).substr(2),
        {"fix", "--from-utf16"},
-       "tavok.txt:1: a NUL byte: tavok drops it; remove it",
+       "tavok.txt:1: saved as UTF-16 without a byte-order mark (a NUL byte beside each CR and "
+       "LF): tavok reads it as CP437, a NUL byte in every other place; convert it: tavok-list "
+       "fix --from-utf16",
        "A\r\nEnd\r\n",
        "tavok.txt: converted from UTF-16 little-endian"},
+      // Mended as CP437, its LF units would become CR LF between NUL bytes.
+      {"UTF-16 without a mark, fixed as CP437",
+       utf16("A\nB\nEnd\n", false).substr(2),
+       {"fix"},
+       "tavok.txt:1: saved as UTF-16 without a byte-order mark",
+       "",
+       "tavok-list: tavok.txt has UTF-16's line ends (a NUL byte beside each CR and LF): it was "
+       "saved as UTF-16 without a byte-order mark; convert it: tavok-list fix --from-utf16; "
+       "nothing was changed"},
+      {"big-endian UTF-16 without a mark",
+       utf16("A\r\nB \xE9\r\nEnd\r\n", true).substr(2),
+       {"fix", "--from-utf16"},
+       "tavok.txt:1: saved as UTF-16 without a byte-order mark",
+       "A\r\nB \x82\r\nEnd\r\n",
+       "tavok.txt: converted from UTF-16 big-endian"},
+      {"big-endian UTF-16 without a mark, fixed as CP437",
+       utf16("A\r\nEnd\r\n", true).substr(2),
+       {"fix"},
+       "tavok.txt:1: saved as UTF-16 without a byte-order mark",
+       "",
+       "tavok-list: tavok.txt has UTF-16's line ends (a NUL byte beside each CR and LF): it was "
+       "saved as UTF-16 without a byte-order mark; convert it: tavok-list fix --from-utf16; "
+       "nothing was changed"},
       {"an emoji",
        std::string("\xFF\xFE"
                    "A\0\r\0\n\0\x3D\xD8\x00\xDE\r\0\n\0",
@@ -162,14 +187,14 @@ TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
        "tavok.txt:1: saved as UTF-16",
        "",
        "tavok-list: tavok.txt is not UTF-16: it holds an odd number of bytes or half a surrogate "
-       "pair; nothing was changed"},
+       "pair; save it again from its editor, then run tavok-list fix; nothing was changed"},
       {"not UTF-16",
        "A\r\nB",
        {"fix", "--from-utf16"},
        "tavok.txt:2: no End line",
        "",
        "tavok-list: tavok.txt is not UTF-16: it holds an odd number of bytes or half a surrogate "
-       "pair; nothing was changed"},
+       "pair; run tavok-list fix without --from-utf16; nothing was changed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -88,6 +88,18 @@ TEST(ListTool, AddStoresUtf8AsCp437BeforeTheEndLine) {
   EXPECT_EQ(list_tool({"add", "a \xe2\x80\x94 b"}, board).status, 0);
   std::string list = board.read("tavok.txt").value_or("");
   EXPECT_TRUE(std::regex_match(list, std::regex("first\r\nsecond\r\na -+ b\r\nEnd\r\n"))) << list;
+  // tavok reads nothing after an end mark: an entry added behind one would never be shown.
+  board.write("tavok.txt",
+              "first\r\nse\x1a"
+              "cond\r\nEnd\r\n");
+  Finished behind = list_tool({"add", "third"}, board);
+  EXPECT_EQ(behind.status, 1);
+  EXPECT_EQ(behind.errors,
+            "tavok-list: tavok.txt:2: a 0x1A byte: tavok reads nothing after it, so the new "
+            "entry would never be shown; remove it first; nothing was changed\n");
+  EXPECT_EQ(board.read("tavok.txt"),
+            "first\r\nse\x1a"
+            "cond\r\nEnd\r\n");
 }
 
 TEST(ListTool, CheckNamesEachProblemByItsLine) {
@@ -140,9 +152,9 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
 TEST(ListTool, ACleanBoardIsCleanAndTheDisplayPathIsChecked) {
   Board board;
   board.make_directory("misc");
-  // The longest line tavok reads, after End: no entry, and no finding.
-  board.write("tavok.txt", "|15Welcome ^Ahere\r\nSecond\r\n End \r\nafter\r\n" +
-                               std::string(32766, 'x') + "\r\n");
+  // After End, the longest line tavok reads and end marks: no entry, and no finding.
+  board.write("tavok.txt", "|15Welcome ^Ahere\r\nSecond\r\n End \r\nafter\x1a\r\n" +
+                               std::string(32766, 'x') + "\r\n\x1a");
   board.write("tavok.pla", " 3 \r\n");  // the wrap: shows the credit line
   Finished checked = list_tool({"check", "--display", board.at("misc/show.ans")}, board);
   EXPECT_EQ(checked.status, 0) << checked.output;
@@ -164,6 +176,9 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
       {"A\r\r\nB\rC\nEnd", "A\r\nB\r\nC\r\nEnd\r\n"},
       {"A\r\nB\r\n", "A\r\nB\r\nEnd\r\n"},
       {"A\r\nEnd\r\n", "A\r\nEnd\r\n"},
+      // A DOS editor's end mark: an End line behind it would be read by nothing.
+      {"A\r\nB\r\n\x1a", "A\r\nB\r\nEnd\r\n"},
+      {"A\r\nEnd\r\n\x1a\r\n\x1a", "A\r\nEnd\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.list));
@@ -183,11 +198,55 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
     EXPECT_EQ(list_tool({"check"}, board).output, "");
     expect_tavok_runs_cleanly(board);
   }
+  // An end mark with text behind it: what was meant is the sysop's to say.
+  Board marked;
+  const std::string list = "A\r\nB\x1a\nC\r\nEnd\r\n";
+  marked.write("tavok.txt", list);
+  Finished refused = list_tool({"fix"}, marked);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.errors,
+            "tavok-list: tavok.txt:2: a 0x1A byte: tavok reads nothing after it; remove it, or "
+            "the text after it if it is not meant to be shown\n");
+  EXPECT_EQ(marked.read("tavok.txt"), "A\r\nB\x1a\r\nC\r\nEnd\r\n");
+  EXPECT_EQ(marked.read("tavok.bak"), list);
+  // A line too long for tavok: where to cut it is the sysop's to say too.
+  marked.write("tavok.txt", "A\r\n" + std::string(32767, 'x') + "\r\nEnd\r\n");
+  Finished too_long = list_tool({"fix"}, marked);
+  EXPECT_EQ(too_long.status, 1);
+  EXPECT_EQ(too_long.output, "");
+  EXPECT_EQ(too_long.errors,
+            "tavok-list: tavok.txt:2: a line of 32767 bytes: tavok fails with 5 at a line over "
+            "32,766; shorten it\n");
   // From UTF-8 (the encodings have tests of their own).
   Board board;
   board.write("tavok.txt", "Caf\xc3\xa9\nEnd\n");
   EXPECT_EQ(list_tool({"fix", "--from-utf8"}, board).status, 0);
   EXPECT_EQ(board.read("tavok.txt"), "Caf\x82\r\nEnd\r\n");
+}
+
+TEST(ListTool, AnEmptyListIsNeverCalledMendedAndAddStartsIt) {
+  // An End line alone is a list tavok fails on, as it fails on an empty one.
+  for (std::string list : {"", "\xFF\xFE", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(testing::PrintToString(list));
+    Board board;
+    board.write("tavok.txt", list);
+    board.write("tavok.pla", " 1 \r\n");
+    EXPECT_EQ(list_tool({"check"}, board).output,
+              "tavok.txt:1: the list is empty: tavok fails with 62; write its first entry: "
+              "tavok-list add TEXT\n");
+    Finished fixed = list_tool({"fix"}, board);
+    EXPECT_EQ(fixed.status, 1);
+    EXPECT_EQ(fixed.errors,
+              "tavok-list: tavok.txt holds no entry: tavok fails with 62 on it; write the first: "
+              "tavok-list add TEXT; nothing was changed\n");
+    EXPECT_EQ(board.read("tavok.txt"), list);
+    EXPECT_FALSE(board.read("tavok.bak"));
+    Finished added = list_tool({"add", "first"}, board);
+    EXPECT_EQ(added.status, 0) << added.errors;
+    EXPECT_EQ(board.read("tavok.txt"), "first\r\nEnd\r\n");
+    EXPECT_EQ(list_tool({"check"}, board).output, "");
+    expect_tavok_runs_cleanly(board);
+  }
 }
 
 TEST(ListTool, NextIsWhatTheNextRunWritesAndChangesNothing) {
@@ -235,6 +294,8 @@ TEST(ListTool, UsageMistakesSayWhatIsWrong) {
       {{}, "no command given"},
       {{"bogus"}, "no such command: bogus"},
       {{"-C"}, "-C needs the board's directory: tavok-list -C DIR COMMAND"},
+      {{"-C", "", "init"},
+       "-C needs the board's directory, and the word given is empty: tavok-list -C DIR COMMAND"},
       {{"-x", "show"}, "no such option: -x"},
       {{"check", "--display"},
        "--display needs the display file's path: tavok-list check --display PATH"},

@@ -11,6 +11,7 @@
 #include "support/board.h"
 #include "support/display_bytes.h"
 #include "support/process.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -167,7 +168,29 @@ TEST(Recipes, AnInstallUnderAnotherPrefixNamesItAndCarriesNoPackageFile) {
   EXPECT_FALSE(read_file(board.at("p/share/lintian/overrides/tavok")).has_value());
   Finished page =
       run_program("/bin/sh", {"-c", "gzip -dc p/share/man/man1/tavok.1.gz"}, board.path());
-  EXPECT_NE(page.output.find(".IR " + board.at("p/share/doc/tavok") + " ."), std::string::npos)
+  EXPECT_NE(page.output.find(".IR " + board.at("p/share/doc/tavok/boards.md") + " ."),
+            std::string::npos)
       << page.output;
   EXPECT_NE(page.output.find(".BR tavok\\-list (1)"), std::string::npos);
+}
+
+TEST(Recipes, TheSourceTarballIsWrittenWholeOrNotAtAll) {
+  // The script packs the commit: only a clean checkout gives it one to pack.
+  Finished status = run_program("/bin/sh", {"-c", "git status --porcelain --untracked-files=no"},
+                                TAVOK_SOURCE_DIR);
+  if (status.status != 0 || !status.output.empty()) {
+    GTEST_SKIP() << "needs a git checkout with no uncommitted change";
+  }
+  SmallDisk disk(64);
+  if (!disk.mounted()) GTEST_SKIP() << "needs a small disk (root or a mount namespace)";
+  const std::string script = TAVOK_SOURCE_DIR "/packaging/make-source-tarball";
+  Finished full = run_program(script, {disk.path()}, "/", "", 60);
+  EXPECT_NE(full.status, 0);
+  Finished left = run_program("/bin/ls", {"-A", disk.path()}, "/");
+  EXPECT_EQ(left.output, "") << full.errors;
+  Board board;
+  Finished made = run_program(script, {board.path()}, "/", "", 60);
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_EQ(run_program("/bin/ls", {"-A", board.path()}, "/").output,
+            "tavok-" TAVOK_VERSION_FOR_TESTS ".tar.gz\n");
 }
