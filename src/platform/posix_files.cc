@@ -324,6 +324,10 @@ Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
     refusal = Refusal::is_directory;
   } else if (S_ISSOCK(status.st_mode) || (S_ISFIFO(status.st_mode) && access == O_RDONLY)) {
     refusal = Refusal::not_a_file;
+  } else if (S_ISFIFO(status.st_mode) && !place.by_kernel && status.st_uid != ::geteuid() &&
+             status.st_uid != 0) {
+    // Another user's FIFO whose reader never reads would hold the run for ever.
+    refusal = Refusal::not_a_file;
   } else if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
     // A FIFO opened for writing has a reader (else the open said ENXIO). Reads and writes
     // wait as they always do: a terminal or a port is read one key at a time.

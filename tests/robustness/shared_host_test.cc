@@ -251,20 +251,29 @@ TEST(SharedHost, ADirectoryThatTakesNoNewFileIsWrittenInPlaceOrNamed) {
 
 TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnceButADisplayBeingReadIsWritten) {
   // Without a reader every FIFO fails at once; with one, a data file's still does, and the
-  // display goes to the reader as to a device.
+  // display goes to the reader as to a device, unless the FIFO is another user's (whose
+  // reader could hold the run for ever by never reading a pipe it has filled).
   struct Case {
     const char* name;
     bool read;
     int status;
-  } cases[] = {{"tavok.txt", false, 75}, {"tavok.pla", false, 75}, {"show.ans", false, 75},
-               {"tavok.txt", true, 75},  {"tavok.pla", true, 75},  {"show.ans", true, 0}};
+    const Identity* owner = nullptr;  // none: the runner
+  } cases[] = {{"tavok.txt", false, 75},
+               {"tavok.pla", false, 75},
+               {"show.ans", false, 75},
+               {"tavok.txt", true, 75},
+               {"tavok.pla", true, 75},
+               {"show.ans", true, 0},
+               {"show.ans", true, 75, &other_member}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.read ? ", read" : ""));
+    SCOPED_TRACE(std::string(c.name) + (c.read ? ", read" : "") + (c.owner ? ", another's" : ""));
+    if (c.owner != nullptr && ::geteuid() != 0) continue;  // another's FIFO needs root to make
     Board board;
     board.write("tavok.txt", good_list);
     board.write("tavok.pla", " 1 \r\n");
     std::filesystem::remove(board.at(c.name));
     ASSERT_EQ(::mkfifo(board.at(c.name).c_str(), 0666), 0);
+    if (c.owner != nullptr) own(board.at(c.name), *c.owner, 0666);
     int reader = c.read ? ::open(board.at(c.name).c_str(), O_RDONLY | O_NONBLOCK) : -1;
     auto start = std::chrono::steady_clock::now();
     Finished finished = run_as(nullptr, board, "8 show.ans", 5);
