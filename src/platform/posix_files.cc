@@ -291,6 +291,16 @@ bool found_by_lookup(const std::string& directory, const std::string& name) {
                      [&](const Named& entry) { return entry.name == name; });
 }
 
+// True when no user but the runner and root may make names in the directory.
+bool written_by_runner_alone(const std::string& path, Walk& walk) {
+  Result<Directory*> holder = directory_at(path, walk);
+  struct stat status {};
+  return holder.refusal == Refusal::none &&
+         retrying([&] { return ::fstat(holder.value->descriptor, &status); }) == 0 &&
+         (status.st_uid == ::geteuid() || status.st_uid == 0) &&
+         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Opens an existing file with its links followed only where they may be trusted and without
 // waiting on a FIFO, then refuses what is no file to read or write: a directory, a socket, a
 // FIFO to read or one without a reader.
@@ -347,7 +357,11 @@ Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
   file.character_device = S_ISCHR(status.st_mode) || pipe;
   file.is_pipe = pipe;
   // A file reached through the kernel's own link has no name here to put another file under.
-  file.replaceable = S_ISREG(status.st_mode) && status.st_nlink <= 1 && !place.by_kernel;
+  // One with other names is written through them only in a directory that no other user may
+  // write: elsewhere a name may be a hard link that another user made to a file of the
+  // runner's (on a host that lets anyone link any file), and the file is replaced instead.
+  file.replaceable = S_ISREG(status.st_mode) && !place.by_kernel &&
+                     (status.st_nlink <= 1 || !written_by_runner_alone(place.directory, walk));
   file.may_have_holes =
       S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_blocks) * 512 <
                                      static_cast<std::uint64_t>(status.st_size);

@@ -150,6 +150,40 @@ TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
   }
 }
 
+TEST(SharedHost, AHardLinkInABoardOthersWriteIsNeverWrittenThrough) {
+  NEEDS_ROOT();
+  // On a host that lets any user link any file (fs.protected_hardlinks=0) a member can put a
+  // hard link to a file of the runner's in place of a board file. Root makes the link here as
+  // the member could there; the file linked to must keep its bytes.
+  struct Case {
+    const char* planted;
+    unsigned board_owner;  // root runs as this user
+  } cases[] = {{"show.ans", 0},
+               {"tavok.pla", 0},
+               {"show.ans", board_user.uid},
+               {"tavok.pla", board_user.uid}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.planted) + ", board of " + std::to_string(c.board_owner));
+    Board board;
+    Board elsewhere;
+    share(board, c.board_owner);
+    board.write("tavok.txt", good_list);
+    board.write("tavok.pla", " 1 \r\n");
+    for (const char* name : {"tavok.txt", "tavok.pla"})
+      own(board.at(name), board_user, 0664);
+    const std::string secret = " 9 \r\nthe runner's own\r\n";
+    elsewhere.write("secret", secret);
+    own(elsewhere.at("secret"), Identity{c.board_owner, 0}, 0600);
+    std::filesystem::remove(board.at(c.planted));
+    ASSERT_EQ(::link(elsewhere.at("secret").c_str(), board.at(c.planted).c_str()), 0);
+
+    Finished finished = run_as(nullptr, board);
+    EXPECT_EQ(finished.status, 0) << finished.errors;
+    EXPECT_EQ(elsewhere.read("secret"), secret);
+    EXPECT_NE(board.read(c.planted), secret);
+  }
+}
+
 TEST(SharedHost, ALinkOfTheRunnerOrOfRootIsFollowedAndKept) {
   NEEDS_ROOT();
   struct Case {
