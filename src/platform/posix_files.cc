@@ -113,6 +113,29 @@ std::pair<std::string, std::string> link_destination(const std::string& holder,
   return {directory, parts.back()};
 }
 
+// One of the process's own descriptors, named as /proc/self/fd/N, taken again as it is where
+// the host will not open it anew for this user: a pipe or terminal that root opened before a
+// root run took on the board's user. Else -1, with errno EACCES.
+int own_stream_again(int directory, const std::string& name, int flags) {
+  struct stat status {
+  }, listed{}, own_list{};
+  int number = -1;
+  bool own = !name.empty() && name.size() < 6 &&
+             name.find_first_not_of("0123456789") == std::string::npos &&
+             ::fstat(directory, &listed) == 0 && ::stat("/proc/self/fd", &own_list) == 0 &&
+             listed.st_dev == own_list.st_dev && listed.st_ino == own_list.st_ino;
+  if (own) number = std::atoi(name.c_str());
+  int access = own ? ::fcntl(number, F_GETFL) & O_ACCMODE : -1;
+  bool wanted = (flags & O_ACCMODE) == O_RDONLY ? access == O_RDONLY || access == O_RDWR
+                                                : access == O_WRONLY || access == O_RDWR;
+  if (!own || !wanted || ::fstat(number, &status) != 0 ||
+      !(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) {
+    errno = EACCES;
+    return -1;
+  }
+  return retrying([&] { return ::fcntl(number, F_DUPFD_CLOEXEC, 0); });
+}
+
 // Opens `name` in the directory reached as `directory`, never following a link by the kernel:
 // a link met there is checked and read through one look, and followed only when it belongs to
 // the running user or to root; the kernel's own links (the process file system's) are opened
@@ -157,6 +180,7 @@ Result<Reached> open_at(std::string directory, std::string name, int flags, mode
       descriptor = retrying([&] {
         return ::openat(base, name.c_str(), (flags & ~O_CREAT & ~O_EXCL) | O_CLOEXEC | O_NOCTTY);
       });
+      if (descriptor < 0 && errno == EACCES) descriptor = own_stream_again(base, name, flags);
       return {{descriptor, directory, name, true, descriptor < 0 ? errno : 0}, Refusal::none};
     }
     if (link.target.empty()) return refused<Reached>(Refusal::not_found, link_path);

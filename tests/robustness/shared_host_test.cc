@@ -718,6 +718,15 @@ TEST(SharedHost, TheStandardOutputNamedAsTheDisplayIsWrittenWhereItLeads) {
     EXPECT_EQ(redirected.status, 0) << redirected.errors;
     EXPECT_EQ(board.read("out.ans"), display);
     EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+    if (::geteuid() != 0) continue;
+    // Root's pipe, where a root run acts as the board's user, who may not open it anew.
+    share(board, board_user.uid);
+    for (const char* file : {"tavok.txt", "tavok.pla"})
+      own(board.at(file), board_user, 0664);
+    board.write("tavok.pla", " 1 \r\n");
+    Finished as_board_user = run_as(nullptr, board, "8 " + std::string(name));
+    EXPECT_EQ(as_board_user.status, 0) << as_board_user.errors;
+    EXPECT_EQ(as_board_user.output, display);
   }
 }
 
