@@ -780,6 +780,14 @@ TEST(SharedHost, ASparseListIsPassedOverItsHolesAtOnce) {
       EXPECT_EQ(sparse.read("show.ans"), dense.read("show.ans"));
       EXPECT_EQ(sparse.read("tavok.pla"), dense.read("tavok.pla"));
     }
+    // The companion that checks a list passes over its holes too (it finds the same faults,
+    // a hole counted as fewer zero bytes than it holds).
+    auto start = std::chrono::steady_clock::now();
+    Finished checked_sparse = run_program(TAVOK_LIST_BINARY, {"check"}, sparse.path(), "", 10);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    Finished checked_dense = run_program(TAVOK_LIST_BINARY, {"check"}, dense.path(), "", 10);
+    EXPECT_EQ(checked_sparse.status, checked_dense.status);
+    EXPECT_NE(checked_sparse.output.find("a NUL byte"), std::string::npos) << checked_sparse.output;
   }
 }
 
