@@ -114,7 +114,8 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
     case Refusal::reader_gone: return "nothing reads the pipe any more";
     case Refusal::not_a_file:
       return "a FIFO or socket stands in its place, and tavok reads and writes plain files "
-             "(a display goes to a pipe only while something reads it); remove it and put the "
+             "(a display goes to a pipe of this user or of root only while something reads it); "
+             "remove it and put the "
              "file there";
     case Refusal::none:
     case Refusal::other: break;

@@ -503,11 +503,9 @@ std::string read_remaining_bytes(int channel, const Site& site) {
   std::string bytes(file.buffer.data() + file.index, file.fill_count - file.index);
   file.index = file.fill_count;
   for (;;) {
-    std::size_t got =
-        value_or_raise(platform::read_bytes(file.handle, file.buffer.data(), file.buffer_size),
-                       FileActivity::reading, site, file.host_path);
-    if (got == 0) break;
-    bytes.append(file.buffer.data(), got);
+    refill(file, site);  // a hole as one zero byte, as the line rules read it
+    if (file.fill_count == 0) break;
+    bytes.append(file.buffer.data(), file.fill_count);
   }
   file.more_data = false;
   file.fill_count = file.index = 0;

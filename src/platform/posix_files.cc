@@ -113,6 +113,29 @@ std::pair<std::string, std::string> link_destination(const std::string& holder,
   return {directory, parts.back()};
 }
 
+// One of the process's own descriptors, named as /proc/self/fd/N, taken again as it is where
+// the host will not open it anew for this user: a pipe or terminal that root opened before a
+// root run took on the board's user. Else -1, with errno EACCES.
+int own_stream_again(int directory, const std::string& name, int flags) {
+  struct stat status {
+  }, listed{}, own_list{};
+  int number = -1;
+  bool own = !name.empty() && name.size() < 6 &&
+             name.find_first_not_of("0123456789") == std::string::npos &&
+             ::fstat(directory, &listed) == 0 && ::stat("/proc/self/fd", &own_list) == 0 &&
+             listed.st_dev == own_list.st_dev && listed.st_ino == own_list.st_ino;
+  if (own) number = std::atoi(name.c_str());
+  int access = own ? ::fcntl(number, F_GETFL) & O_ACCMODE : -1;
+  bool wanted = (flags & O_ACCMODE) == O_RDONLY ? access == O_RDONLY || access == O_RDWR
+                                                : access == O_WRONLY || access == O_RDWR;
+  if (!own || !wanted || ::fstat(number, &status) != 0 ||
+      !(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) {
+    errno = EACCES;
+    return -1;
+  }
+  return retrying([&] { return ::fcntl(number, F_DUPFD_CLOEXEC, 0); });
+}
+
 // Opens `name` in the directory reached as `directory`, never following a link by the kernel:
 // a link met there is checked and read through one look, and followed only when it belongs to
 // the running user or to root; the kernel's own links (the process file system's) are opened
@@ -157,6 +180,7 @@ Result<Reached> open_at(std::string directory, std::string name, int flags, mode
       descriptor = retrying([&] {
         return ::openat(base, name.c_str(), (flags & ~O_CREAT & ~O_EXCL) | O_CLOEXEC | O_NOCTTY);
       });
+      if (descriptor < 0 && errno == EACCES) descriptor = own_stream_again(base, name, flags);
       return {{descriptor, directory, name, true, descriptor < 0 ? errno : 0}, Refusal::none};
     }
     if (link.target.empty()) return refused<Reached>(Refusal::not_found, link_path);
@@ -291,6 +315,16 @@ bool found_by_lookup(const std::string& directory, const std::string& name) {
                      [&](const Named& entry) { return entry.name == name; });
 }
 
+// True when no user but the runner and root may make names in the directory.
+bool written_by_runner_alone(const std::string& path, Walk& walk) {
+  Result<Directory*> holder = directory_at(path, walk);
+  struct stat status {};
+  return holder.refusal == Refusal::none &&
+         retrying([&] { return ::fstat(holder.value->descriptor, &status); }) == 0 &&
+         (status.st_uid == ::geteuid() || status.st_uid == 0) &&
+         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Opens an existing file with its links followed only where they may be trusted and without
 // waiting on a FIFO, then refuses what is no file to read or write: a directory, a socket, a
 // FIFO to read or one without a reader.
@@ -324,6 +358,10 @@ Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
     refusal = Refusal::is_directory;
   } else if (S_ISSOCK(status.st_mode) || (S_ISFIFO(status.st_mode) && access == O_RDONLY)) {
     refusal = Refusal::not_a_file;
+  } else if (S_ISFIFO(status.st_mode) && !place.by_kernel && status.st_uid != ::geteuid() &&
+             status.st_uid != 0) {
+    // Another user's FIFO whose reader never reads would hold the run for ever.
+    refusal = Refusal::not_a_file;
   } else if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
     // A FIFO opened for writing has a reader (else the open said ENXIO). Reads and writes
     // wait as they always do: a terminal or a port is read one key at a time.
@@ -343,7 +381,11 @@ Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
   file.character_device = S_ISCHR(status.st_mode) || pipe;
   file.is_pipe = pipe;
   // A file reached through the kernel's own link has no name here to put another file under.
-  file.replaceable = S_ISREG(status.st_mode) && status.st_nlink <= 1 && !place.by_kernel;
+  // One with other names is written through them only in a directory that no other user may
+  // write: elsewhere a name may be a hard link that another user made to a file of the
+  // runner's (on a host that lets anyone link any file), and the file is replaced instead.
+  file.replaceable = S_ISREG(status.st_mode) && !place.by_kernel &&
+                     (status.st_nlink <= 1 || !written_by_runner_alone(place.directory, walk));
   file.may_have_holes =
       S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_blocks) * 512 <
                                      static_cast<std::uint64_t>(status.st_size);

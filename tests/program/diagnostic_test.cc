@@ -99,6 +99,15 @@ TEST(Diagnostics, TheHostsOwnDevicesAndRootAreNamedAsSuch) {
       {"8 \\.",
        "tavok: /: Path/File access error: it is a directory; name a file in it, such as "
        "//oneliner.ans\n"},
+      // A byte that 8-bit terminals take as ESC [, alone and as UTF-8 spells it; other
+      // characters of UTF-8 stay whole.
+      {"8 /x\x9b"
+       "2j/a",
+       "tavok: /x\\x9b2j: Path not found: no such directory; make it first: mkdir -p /x\\x9b2j\n"},
+      {"8 /x\xc2\x9b"
+       "2j\xe2\x80\x94/a",
+       "tavok: /x\\xc2\\x9b2j\xe2\x80\x94: Path not found: no such directory; make it first: "
+       "mkdir -p /x\\xc2\\x9b2j\xe2\x80\x94\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -150,6 +150,40 @@ TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
   }
 }
 
+TEST(SharedHost, AHardLinkInABoardOthersWriteIsNeverWrittenThrough) {
+  NEEDS_ROOT();
+  // On a host that lets any user link any file (fs.protected_hardlinks=0) a member can put a
+  // hard link to a file of the runner's in place of a board file. Root makes the link here as
+  // the member could there; the file linked to must keep its bytes.
+  struct Case {
+    const char* planted;
+    unsigned board_owner;  // root runs as this user
+  } cases[] = {{"show.ans", 0},
+               {"tavok.pla", 0},
+               {"show.ans", board_user.uid},
+               {"tavok.pla", board_user.uid}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.planted) + ", board of " + std::to_string(c.board_owner));
+    Board board;
+    Board elsewhere;
+    share(board, c.board_owner);
+    board.write("tavok.txt", good_list);
+    board.write("tavok.pla", " 1 \r\n");
+    for (const char* name : {"tavok.txt", "tavok.pla"})
+      own(board.at(name), board_user, 0664);
+    const std::string secret = " 9 \r\nthe runner's own\r\n";
+    elsewhere.write("secret", secret);
+    own(elsewhere.at("secret"), Identity{c.board_owner, 0}, 0600);
+    std::filesystem::remove(board.at(c.planted));
+    ASSERT_EQ(::link(elsewhere.at("secret").c_str(), board.at(c.planted).c_str()), 0);
+
+    Finished finished = run_as(nullptr, board);
+    EXPECT_EQ(finished.status, 0) << finished.errors;
+    EXPECT_EQ(elsewhere.read("secret"), secret);
+    EXPECT_NE(board.read(c.planted), secret);
+  }
+}
+
 TEST(SharedHost, ALinkOfTheRunnerOrOfRootIsFollowedAndKept) {
   NEEDS_ROOT();
   struct Case {
@@ -251,20 +285,29 @@ TEST(SharedHost, ADirectoryThatTakesNoNewFileIsWrittenInPlaceOrNamed) {
 
 TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnceButADisplayBeingReadIsWritten) {
   // Without a reader every FIFO fails at once; with one, a data file's still does, and the
-  // display goes to the reader as to a device.
+  // display goes to the reader as to a device, unless the FIFO is another user's (whose
+  // reader could hold the run for ever by never reading a pipe it has filled).
   struct Case {
     const char* name;
     bool read;
     int status;
-  } cases[] = {{"tavok.txt", false, 75}, {"tavok.pla", false, 75}, {"show.ans", false, 75},
-               {"tavok.txt", true, 75},  {"tavok.pla", true, 75},  {"show.ans", true, 0}};
+    const Identity* owner = nullptr;  // none: the runner
+  } cases[] = {{"tavok.txt", false, 75},
+               {"tavok.pla", false, 75},
+               {"show.ans", false, 75},
+               {"tavok.txt", true, 75},
+               {"tavok.pla", true, 75},
+               {"show.ans", true, 0},
+               {"show.ans", true, 75, &other_member}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.read ? ", read" : ""));
+    SCOPED_TRACE(std::string(c.name) + (c.read ? ", read" : "") + (c.owner ? ", another's" : ""));
+    if (c.owner != nullptr && ::geteuid() != 0) continue;  // another's FIFO needs root to make
     Board board;
     board.write("tavok.txt", good_list);
     board.write("tavok.pla", " 1 \r\n");
     std::filesystem::remove(board.at(c.name));
     ASSERT_EQ(::mkfifo(board.at(c.name).c_str(), 0666), 0);
+    if (c.owner != nullptr) own(board.at(c.name), *c.owner, 0666);
     int reader = c.read ? ::open(board.at(c.name).c_str(), O_RDONLY | O_NONBLOCK) : -1;
     auto start = std::chrono::steady_clock::now();
     Finished finished = run_as(nullptr, board, "8 show.ans", 5);
@@ -675,6 +718,15 @@ TEST(SharedHost, TheStandardOutputNamedAsTheDisplayIsWrittenWhereItLeads) {
     EXPECT_EQ(redirected.status, 0) << redirected.errors;
     EXPECT_EQ(board.read("out.ans"), display);
     EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+    if (::geteuid() != 0) continue;
+    // Root's pipe, where a root run acts as the board's user, who may not open it anew.
+    share(board, board_user.uid);
+    for (const char* file : {"tavok.txt", "tavok.pla"})
+      own(board.at(file), board_user, 0664);
+    board.write("tavok.pla", " 1 \r\n");
+    Finished as_board_user = run_as(nullptr, board, "8 " + std::string(name));
+    EXPECT_EQ(as_board_user.status, 0) << as_board_user.errors;
+    EXPECT_EQ(as_board_user.output, display);
   }
 }
 
@@ -728,6 +780,14 @@ TEST(SharedHost, ASparseListIsPassedOverItsHolesAtOnce) {
       EXPECT_EQ(sparse.read("show.ans"), dense.read("show.ans"));
       EXPECT_EQ(sparse.read("tavok.pla"), dense.read("tavok.pla"));
     }
+    // The companion that checks a list passes over its holes too (it finds the same faults,
+    // a hole counted as fewer zero bytes than it holds).
+    auto start = std::chrono::steady_clock::now();
+    Finished checked_sparse = run_program(TAVOK_LIST_BINARY, {"check"}, sparse.path(), "", 10);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    Finished checked_dense = run_program(TAVOK_LIST_BINARY, {"check"}, dense.path(), "", 10);
+    EXPECT_EQ(checked_sparse.status, checked_dense.status);
+    EXPECT_NE(checked_sparse.output.find("a NUL byte"), std::string::npos) << checked_sparse.output;
   }
 }
 
