@@ -69,7 +69,7 @@ TEST(Failures, EachFailureIsReportedWithItsNumberAsStatus) {
     Finished finished = run_tavok({c.arguments}, board.path());
     EXPECT_EQ(finished.status, c.status);
     EXPECT_TRUE(std::regex_match(finished.output, report_of(c.text))) << finished.output;
-    EXPECT_TRUE(std::regex_match(finished.errors, diagnostic_pattern(c.text))) << finished.errors;
+    EXPECT_TRUE(std::regex_match(finished.errors, diagnostic_form(c.text))) << finished.errors;
     EXPECT_EQ(board.names(), before);  // no display file, no temporary file
     if (!c.position.empty()) {
       EXPECT_EQ(board.read("tavok.pla"), c.position_after.empty() ? c.position : c.position_after);

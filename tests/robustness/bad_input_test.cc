@@ -72,7 +72,7 @@ TEST(BadInput, RandomFilesAndPathsEndInAGoodRunOrANumberedReport) {
       ASSERT_TRUE(std::regex_match(finished.output, match, report)) << finished.output;
       EXPECT_EQ(match[1].str(), failure_text(finished.status));
       EXPECT_TRUE(std::regex_match(finished.errors,
-                                   diagnostic_pattern(std::string(failure_text(finished.status)))))
+                                   diagnostic_form(std::string(failure_text(finished.status)))))
           << finished.errors;
     } else {
       EXPECT_EQ(finished.output, "");
@@ -110,7 +110,7 @@ TEST(BadInput, HugeLinesAndPositionsAreNumberedFailures) {
     Finished finished = run_tavok({"8 show.ans"}, board.path());
     EXPECT_EQ(finished.status, c.status) << finished.output;
     EXPECT_TRUE(
-        std::regex_match(finished.errors, diagnostic_pattern(std::string(failure_text(c.status)))))
+        std::regex_match(finished.errors, diagnostic_form(std::string(failure_text(c.status)))))
         << finished.errors;
   }
 }

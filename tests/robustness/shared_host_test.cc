@@ -121,11 +121,11 @@ TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
     Finished finished = run_as(nullptr, board);
     EXPECT_EQ(finished.status, c.status) << finished.output;
     EXPECT_TRUE(std::regex_match(finished.output, report_pattern("Path/File access error")));
-    EXPECT_TRUE(std::regex_match(
-        finished.errors,
-        diagnostic_pattern("Path/File access error", board.at(c.planted),
-                           "a symbolic link that belongs to another user is not followed.*")))
-        << finished.errors;
+    EXPECT_EQ(finished.errors,
+              diagnostic(board.at(c.planted), "Path/File access error",
+                         "a symbolic link that belongs to another user is not followed; put the "
+                         "file itself in its place, or let the board's user own the link (chown "
+                         "-h)"));
     EXPECT_EQ(elsewhere.read("secret"), secret);
     EXPECT_TRUE(S_ISLNK(status_of(board.at(c.planted)).st_mode));
     if (std::string(c.planted) != "show.ans") {
@@ -225,11 +225,10 @@ TEST(SharedHost, ADirectoryThatTakesNoNewFileIsWrittenInPlaceOrNamed) {
 
   Finished refused = run_as(&other_member, board, "8 new.ans");
   EXPECT_EQ(refused.status, 75);
-  EXPECT_TRUE(std::regex_match(
-      refused.errors, diagnostic_pattern("Path/File access error", board.at("new.ans"),
-                                         "permission denied: this user may not make files in " +
-                                             board.path() + ".*")))
-      << refused.errors;
+  EXPECT_EQ(refused.errors,
+            diagnostic(board.at("new.ans"), "Path/File access error",
+                       "permission denied: this user may not make files in " + board.path() +
+                           "; give the board's user write access to it"));
   EXPECT_EQ(board.read("tavok.pla"), " 3 \r\n");
 }
 
