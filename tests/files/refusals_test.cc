@@ -47,3 +47,14 @@ TEST(Refusals, HostRefusalsBecomeTheFileLayersFailureNumbers) {
         << static_cast<int>(c.activity);
   }
 }
+
+TEST(Refusals, AMissingFileNamesItsDirectoryAsTheHostWritesIt) {
+  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "/bbs/tavok.txt"),
+            "no such file in /bbs");
+  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "/tavok.txt"),
+            "no such file in /");
+  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "C:\\TAVOK.TXT"),
+            "no such file in C:\\");
+  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "tavok.txt"),
+            "no such file in .");
+}
