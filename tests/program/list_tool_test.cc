@@ -11,6 +11,13 @@
 
 namespace {
 
+std::string repeated(const std::string& bytes, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i)
+    all += bytes;
+  return all;
+}
+
 Finished list_tool(const std::vector<std::string>& arguments, const Board& board) {
   return run_program(TAVOK_LIST_BINARY, arguments, board.path());
 }
@@ -105,8 +112,12 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
       {"UTF-8", "A\r\nCaf\xc3\xa9\r\nEnd\r\n", " 1 \r\n",
        "tavok.txt:2: bytes that look like UTF-8: the board shows them as CP437 "
        "\\(\"Caf\xe2\x94\x9c\xe2\x8c\x90\"\\); .*--from-utf8"},
+      {"UTF-8 of four bytes", "A\r\nx \xf0\x9f\x98\x80\r\nEnd\r\n", " 1 \r\n",
+       "tavok.txt:2: bytes that look like UTF-8: .*"},
       {"not a colour", "A\r\n|ZZred\r\nEnd\r\n", " 1 \r\n",
        "tavok.txt:2: \"\\|ZZ\" is no colour code .*"},
+      {"not a digit", "A\r\n|1:red\r\nEnd\r\n", " 1 \r\n",
+       "tavok.txt:2: \"\\|1:\" is no colour code .*"},
       {"no position", "A\r\nEnd\r\n", "", "tavok.pla:1: missing: the next run fails with 53; .*"},
       {"bad position", "A\r\nEnd\r\n", "5.5%\r\n",
        "tavok.pla:1: not a number \\(Type mismatch\\).*"},
@@ -128,8 +139,10 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
 TEST(ListTool, ACleanBoardIsCleanAndTheDisplayPathIsChecked) {
   Board board;
   board.make_directory("misc");
-  board.write("tavok.txt", "|15Welcome ^Ahere\r\nSecond\r\n End \r\nafter\r\n");
-  board.write("tavok.pla", " 3 \r\n");  // the wrap: shows the credit line
+  // The highest colour, CP437 bytes that are no UTF-8, and the longest line tavok reads.
+  board.write("tavok.txt", "|15Welcome ^Ahere\r\n|23\xc9= Second\r\nA" + repeated("|15", 10921) +
+                               "xx\r\n End \r\nafter\r\n");
+  board.write("tavok.pla", " 4 \r\n");  // the wrap: shows the credit line
   Finished checked = list_tool({"check", "--display", board.at("misc/show.ans")}, board);
   EXPECT_EQ(checked.status, 0) << checked.output;
   EXPECT_EQ(checked.output, "");
@@ -142,14 +155,22 @@ TEST(ListTool, ACleanBoardIsCleanAndTheDisplayPathIsChecked) {
 }
 
 TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
+  const std::string backup = "tavok.bak: the list as it was\n";
+  const std::string made = "tavok.pla: made, at the first entry\n";
   struct Case {
     std::string list;
     std::string fixed;
+    std::string says;  // all of it
   } cases[] = {
-      {"A\nB\nEnd\n", "A\r\nB\r\nEnd\r\n"},
-      {"A\r\r\nB\rC\nEnd", "A\r\nB\r\nC\r\nEnd\r\n"},
-      {"A\r\nB\r\n", "A\r\nB\r\nEnd\r\n"},
-      {"A\r\nEnd\r\n", "A\r\nEnd\r\n"},
+      {"A\nB\nEnd\n", "A\r\nB\r\nEnd\r\n", "tavok.txt: 3 line ends made CR LF\n" + backup + made},
+      {"A\r\nB\nEnd\r\n", "A\r\nB\r\nEnd\r\n",
+       "tavok.txt: 1 line ends made CR LF\n" + backup + made},
+      {"A\r\r\nB\rC\nEnd", "A\r\nB\r\nC\r\nEnd\r\n",
+       "tavok.txt: 3 line ends made CR LF\ntavok.txt: a CR LF after the last line\n" + backup +
+           made},
+      {"A\r\nB\r\n", "A\r\nB\r\nEnd\r\n",
+       "tavok.txt: an End line added after line 2\n" + backup + made},
+      {"A\r\nEnd\r\n", "A\r\nEnd\r\n", made},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.list));
@@ -159,7 +180,7 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
     EXPECT_EQ(fixed.status, 0) << fixed.errors;
     EXPECT_EQ(board.read("tavok.txt"), c.fixed);
     EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
-    EXPECT_NE(fixed.output.find("tavok.pla: made"), std::string::npos);
+    EXPECT_EQ(fixed.output, c.says);
     if (c.list != c.fixed) {
       EXPECT_EQ(board.read("tavok.bak"), c.list);
     }
@@ -172,7 +193,11 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
   // From UTF-8, and a character that cannot be stored leaves the list as it was.
   Board board;
   board.write("tavok.txt", "Caf\xc3\xa9\nEnd\n");
-  EXPECT_EQ(list_tool({"fix", "--from-utf8"}, board).status, 0);
+  Finished converted = list_tool({"fix", "--from-utf8"}, board);
+  EXPECT_EQ(converted.status, 0);
+  EXPECT_EQ(converted.output,
+            "tavok.txt: 2 line ends made CR LF\ntavok.txt: 1 lines converted from UTF-8\n" +
+                backup + made);
   EXPECT_EQ(board.read("tavok.txt"), "Caf\x82\r\nEnd\r\n");
   board.write("tavok.txt", "A\n\xe4\xb8\xad\nEnd\n");
   Finished refused = list_tool({"fix", "--from-utf8"}, board);
@@ -209,9 +234,24 @@ TEST(ListTool, ShowMarksTheNextEntryAndWrongUsageIsTwo) {
       << shown.output;
   EXPECT_NE(shown.output.find(">   2  xxx"), std::string::npos);
   EXPECT_NE(shown.output.find("(80 columns, cut at 74)"), std::string::npos);
-  for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{}, {"bogus"}, {"-x", "show"}, {"show", "extra"}, {"add"}}) {
-    EXPECT_EQ(list_tool(wrong, board).status, 2);
+  struct Wrong {
+    std::vector<std::string> words;
+    std::string says;  // the first line on standard error
+  } wrongs[] = {
+      {{}, "no command"},
+      {{"bogus"}, "no such command: bogus"},
+      {{"-x", "show"}, "unknown option -x"},
+      {{"show", "extra"}, "show takes no words: extra"},
+      {{"show", "-x"}, "show takes no option -x"},
+      {{"add"}, "add needs the entry's text"},
+  };
+  for (const Wrong& wrong : wrongs) {
+    Finished refused = list_tool(wrong.words, board);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors.substr(0, refused.errors.find('\n') + 1),
+              "tavok-list: " + wrong.says + "\n");
   }
-  EXPECT_EQ(list_tool({"--version"}, board).output, "tavok-list " TAVOK_VERSION_FOR_TESTS "\n");
+  Finished version = list_tool({"--version"}, board);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "tavok-list " TAVOK_VERSION_FOR_TESTS "\n");
 }
