@@ -102,6 +102,7 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
 }
 
 TEST(Diagnostics, AFifoInPlaceOfTheDisplayFileIsNamed) {
+  SKIP_FOR_WINDOWS_BUILD("the Windows host has no FIFOs, and wine replaces one like a file");
   Board board;
   board.write("tavok.txt", good_list);
   board.write("tavok.pla", " 1 \r\n");

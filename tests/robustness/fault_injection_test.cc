@@ -12,6 +12,7 @@
 #include "support/report_pattern.h"
 
 TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
+  SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   SystemCalls calls = trace_good_run();
   ASSERT_FALSE(calls.after_start.empty()) << "the good run was not traced";

@@ -99,6 +99,8 @@ std::string access_list_of(const std::string& path) {
 }  // namespace
 
 TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
+  SKIP_FOR_WINDOWS_BUILD(
+      "wine follows a POSIX link unseen, and the Windows host has no owners of links");
   NEEDS_ROOT();
   struct Case {
     const char* planted;  // the board file the link stands in for
@@ -135,6 +137,8 @@ TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
 }
 
 TEST(SharedHost, ALinkOfTheRunnerOrOfTheDirectorysOwnerIsFollowedAndKept) {
+  SKIP_FOR_WINDOWS_BUILD(
+      "wine follows a POSIX link unseen, and the Windows host has no owners of links");
   NEEDS_ROOT();
   struct Case {
     const char* name;
@@ -172,6 +176,8 @@ TEST(SharedHost, ALinkOfTheRunnerOrOfTheDirectorysOwnerIsFollowedAndKept) {
 }
 
 TEST(SharedHost, AGroupBoardTakenInTurnsKeepsItsGroupModeAndAccessList) {
+  SKIP_FOR_WINDOWS_BUILD(
+      "wine runs only as the owner of its prefix, not as the board's other users");
   NEEDS_ROOT();
   Board board;
   share(board, board_user.uid);
@@ -208,6 +214,8 @@ TEST(SharedHost, AGroupBoardTakenInTurnsKeepsItsGroupModeAndAccessList) {
 }
 
 TEST(SharedHost, ADirectoryThatTakesNoNewFileIsWrittenInPlaceOrNamed) {
+  SKIP_FOR_WINDOWS_BUILD(
+      "wine runs only as the owner of its prefix, not as the board's other users");
   NEEDS_ROOT();
   // The board's directory belongs to root and only the files grant the group write access.
   Board board;
@@ -233,6 +241,7 @@ TEST(SharedHost, ADirectoryThatTakesNoNewFileIsWrittenInPlaceOrNamed) {
 }
 
 TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnce) {
+  SKIP_FOR_WINDOWS_BUILD("the Windows host has no FIFOs, and wine replaces one like a file");
   for (const char* name : {"tavok.txt", "tavok.pla", "show.ans"}) {
     SCOPED_TRACE(name);
     Board board;
@@ -250,6 +259,7 @@ TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnce) {
 }
 
 TEST(SharedHost, ALinkedPositionFileIsNeverEmptiedByAFullDisk) {
+  SKIP_FOR_WINDOWS_BUILD("wine follows a POSIX link unseen, and strace sees wine's calls");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   struct Case {
     const char* name;
@@ -275,6 +285,7 @@ TEST(SharedHost, ALinkedPositionFileIsNeverEmptiedByAFullDisk) {
 }
 
 TEST(SharedHost, ASignalDuringTheSaveLeavesNoNewFileBehind) {
+  SKIP_FOR_WINDOWS_BUILD("POSIX signals and strace reach wine, not the program");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   // The position file's new file is flushed and renamed first, then the display file's.
   const char* injections[] = {
@@ -293,6 +304,8 @@ TEST(SharedHost, ASignalDuringTheSaveLeavesNoNewFileBehind) {
 }
 
 TEST(SharedHost, NewFilesThatKilledRunsLeftAreSweptAway) {
+  SKIP_FOR_WINDOWS_BUILD(
+      "a process number under wine is not the host's (the Windows unit tests sweep)");
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
   pid_t gone = ::fork();
@@ -318,6 +331,7 @@ TEST(SharedHost, NewFilesThatKilledRunsLeftAreSweptAway) {
 }
 
 TEST(SharedHost, ClosedStandardStreamsNeverBecomeAFileOfTheRun) {
+  SKIP_FOR_WINDOWS_BUILD("wine opens its own streams before the program runs");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   // The position file has another link, so it is written in place; with standard output
   // closed it would take the number 1, and the report of the failed write would land in it.
@@ -345,6 +359,7 @@ TEST(SharedHost, ClosedStandardStreamsNeverBecomeAFileOfTheRun) {
 }
 
 TEST(SharedHost, ATerminalNamedAsTheDisplayGetsTheBytesUnaltered) {
+  SKIP_FOR_WINDOWS_BUILD("a POSIX terminal device is no file name on the Windows host");
   int master = -1;
   int slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
