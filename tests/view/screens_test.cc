@@ -117,4 +117,8 @@ TEST(Screens, ClearingStartsAFreshScreenAndSauceIsNotShown) {
             (std::vector<std::string>{"{7,0}" + std::string(40, 'a'), "{7,0}a"}));
   EXPECT_EQ(without_sauce(art).columns, 40);
   EXPECT_EQ(without_sauce("no record").content, "no record");
+  // The narrowest width is one column.
+  record[96] = 1;
+  record[104] = 0;
+  EXPECT_EQ(first_screen("ab\x1a" + record), (std::vector<std::string>{"{7,0}a", "{7,0}b"}));
 }
