@@ -69,3 +69,35 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
   std::printf("system calls injected: %d;%s\n", injected, summary.c_str());
   EXPECT_GT(injected, 40);
 }
+
+TEST(FaultInjection, APositionFileTheHostCannotMakeDurableIsNotSaved) {
+  SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    std::string error;
+    int status;
+    std::string text;
+    std::string cause;  // empty: the run succeeds
+  } cases[] = {
+      {"EIO", 57, "Device I/O error", "the disk or device reported an input/output error"},
+      {"ENOSPC", 61, "Disk full", "no space left on the disk; make room on it"},
+      // A file that cannot be flushed (a pipe, a device) has nothing to make durable.
+      {"EINVAL", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    Board board;
+    set_up_board(board);
+    Finished finished = run_with_injection(board, "fsync:error=" + c.error);
+    EXPECT_EQ(finished.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(finished.errors, "");
+      EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+    } else {
+      EXPECT_EQ(finished.errors, diagnostic(board.at("tavok.pla"), c.text, c.cause));
+      EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
+      EXPECT_EQ(board.read("show.ans"), std::nullopt);
+    }
+    EXPECT_EQ(leftovers(board), std::vector<std::string>{});
+  }
+}
