@@ -288,17 +288,26 @@ TEST(SharedHost, ASignalDuringTheSaveLeavesNoNewFileBehind) {
   SKIP_FOR_WINDOWS_BUILD("POSIX signals and strace reach wine, not the program");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   // The position file's new file is flushed and renamed first, then the display file's.
-  const char* injections[] = {
-      "fsync:signal=SIGTERM:when=1",  "rename:signal=SIGHUP:when=1", "rename:signal=SIGTERM:when=2",
-      "fchmod:signal=SIGQUIT:when=1", "write:signal=SIGUSR1:when=2", "openat:signal=SIGALRM:when=4",
+  struct Case {
+    std::string injection;
+    std::string position;  // the position file afterwards
   };
-  for (const char* injection : injections) {
-    SCOPED_TRACE(injection);
+  std::vector<Case> cases = {
+      {"fsync:signal=SIGTERM:when=1", " 2 \r\n"},  {"rename:signal=SIGHUP:when=1", " 2 \r\n"},
+      {"rename:signal=SIGTERM:when=2", " 2 \r\n"}, {"fchmod:signal=SIGQUIT:when=1", " 2 \r\n"},
+      {"write:signal=SIGUSR1:when=2", " 2 \r\n"},  {"openat:signal=SIGALRM:when=4", " 1 \r\n"},
+  };
+  // Every signal that ends a run waits while the position file is saved.
+  for (const char* name :
+       {"SIGHUP", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF",
+        "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGSYS", "SIGTRAP", "SIGABRT", "SIGPWR", "SIGSTKFLT"})
+    cases.push_back({std::string("fsync:signal=") + name + ":when=1", " 2 \r\n"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.injection);
     Board board;
     set_up_board(board);
-    Finished finished = run_with_injection(board, injection);
-    std::string position = board.read("tavok.pla").value_or("");
-    EXPECT_TRUE(position == " 1 \r\n" || position == " 2 \r\n") << testing::PrintToString(position);
+    Finished finished = run_with_injection(board, c.injection);
+    EXPECT_EQ(board.read("tavok.pla"), c.position);
     EXPECT_EQ(leftovers(board), std::vector<std::string>{}) << "status " << finished.status;
   }
 }
