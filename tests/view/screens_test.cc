@@ -92,6 +92,7 @@ TEST(Screens, AnsiSequencesColourAndMoveAsABoardsTerminalDoes) {
        {"{7,0}" + std::string(80, 'x'), "{7,0}y"}},
       {"pipe codes and ANSI mixed", "|04red\x1b[1mX|17Y", {"{4,0}red{12,0}X{12,1}Y"}},
       {"other sequences are passed over", "\x1b[?7h\x1b[0Zx", {"{7,0}x"}},
+      {"a bracket without an escape is text", "a[31mb", {"{7,0}a[31mb"}},
       {"the end mark ends the data",
        "a\x1a"
        "b",
@@ -121,4 +122,6 @@ TEST(Screens, ClearingStartsAFreshScreenAndSauceIsNotShown) {
   record[96] = 1;
   record[104] = 0;
   EXPECT_EQ(first_screen("ab\x1a" + record), (std::vector<std::string>{"{7,0}a", "{7,0}b"}));
+  // Without an end mark before the record, all of the content stays.
+  EXPECT_EQ(without_sauce("ab" + record).content, "ab");
 }
