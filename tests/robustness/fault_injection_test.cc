@@ -70,25 +70,28 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
   EXPECT_GT(injected, 40);
 }
 
-TEST(FaultInjection, APositionFileTheHostCannotMakeDurableIsNotSaved) {
+TEST(FaultInjection, APositionFileThatCannotBeSavedWholeIsNamedAndKept) {
   SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  const std::string io_error = "the disk or device reported an input/output error";
   struct Case {
-    std::string error;
+    std::string injection;
     int status;
     std::string text;
     std::string cause;  // empty: the run succeeds
   } cases[] = {
-      {"EIO", 57, "Device I/O error", "the disk or device reported an input/output error"},
-      {"ENOSPC", 61, "Disk full", "no space left on the disk; make room on it"},
+      // The first write of the run is the new position; its flush is the run's only one.
+      {"write:error=EIO:when=1", 57, "Device I/O error", io_error},
+      {"fsync:error=EIO", 57, "Device I/O error", io_error},
+      {"fsync:error=ENOSPC", 61, "Disk full", "no space left on the disk; make room on it"},
       // A file that cannot be flushed (a pipe, a device) has nothing to make durable.
-      {"EINVAL", 0, "", ""},
+      {"fsync:error=EINVAL", 0, "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.error);
+    SCOPED_TRACE(c.injection);
     Board board;
     set_up_board(board);
-    Finished finished = run_with_injection(board, "fsync:error=" + c.error);
+    Finished finished = run_with_injection(board, c.injection);
     EXPECT_EQ(finished.status, c.status);
     if (c.status == 0) {
       EXPECT_EQ(finished.errors, "");
