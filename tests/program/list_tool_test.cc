@@ -191,6 +191,9 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
     expect_tavok_runs_cleanly(board);
   }
   // From UTF-8, and a character that cannot be stored leaves the list as it was.
+  Board plain;
+  plain.write("tavok.txt", "A\r\nEnd\r\n");
+  EXPECT_EQ(list_tool({"fix", "--from-utf8"}, plain).output, made);  // nothing to convert
   Board board;
   board.write("tavok.txt", "Caf\xc3\xa9\nEnd\n");
   Finished converted = list_tool({"fix", "--from-utf8"}, board);

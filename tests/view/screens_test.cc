@@ -84,6 +84,7 @@ TEST(Screens, AnsiSequencesColourAndMoveAsABoardsTerminalDoes) {
       {"tab stops", "a\tb", {"{7,0}a       b"}},
       {"erase to the end of the line", "abcdef\x1b[3D\x1b[K", {"{7,0}abc"}},
       {"erase the line", "abc\x1b[2K", {"{7,0}" + std::string(80, ' ')}},
+      {"erase to the cursor", "abcdef\x1b[3D\x1b[1K", {"{7,0}    ef"}},
       {"a line wraps after 80 columns",
        std::string(81, 'x'),
        {"{7,0}" + std::string(80, 'x'), "{7,0}x"}},
@@ -117,6 +118,7 @@ TEST(Screens, ClearingStartsAFreshScreenAndSauceIsNotShown) {
   EXPECT_EQ(first_screen(art),
             (std::vector<std::string>{"{7,0}" + std::string(40, 'a'), "{7,0}a"}));
   EXPECT_EQ(without_sauce(art).columns, 40);
+  EXPECT_EQ(without_sauce(art).content, std::string(41, 'a'));
   EXPECT_EQ(without_sauce("no record").content, "no record");
   // The narrowest width is one column.
   record[96] = 1;
@@ -124,4 +126,7 @@ TEST(Screens, ClearingStartsAFreshScreenAndSauceIsNotShown) {
   EXPECT_EQ(first_screen("ab\x1a" + record), (std::vector<std::string>{"{7,0}a", "{7,0}b"}));
   // Without an end mark before the record, all of the content stays.
   EXPECT_EQ(without_sauce("ab" + record).content, "ab");
+  // Only a character file gives a width.
+  record[94] = 2;
+  EXPECT_EQ(without_sauce("ab" + record).columns, 0);
 }
