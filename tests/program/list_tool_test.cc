@@ -118,6 +118,8 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
        "tavok.txt:2: \"\\|ZZ\" is no colour code .*"},
       {"not a digit", "A\r\n|1:red\r\nEnd\r\n", " 1 \r\n",
        "tavok.txt:2: \"\\|1:\" is no colour code .*"},
+      {"below the digits", "A\r\n|/9red\r\nEnd\r\n", " 1 \r\n",
+       "tavok.txt:2: \"\\|/9\" is no colour code .*"},
       {"no position", "A\r\nEnd\r\n", "", "tavok.pla:1: missing: the next run fails with 53; .*"},
       {"bad position", "A\r\nEnd\r\n", "5.5%\r\n",
        "tavok.pla:1: not a number \\(Type mismatch\\).*"},
