@@ -59,6 +59,18 @@ TEST(TextFilePosix, ClosingEveryFileFinishesChannelsOneTo255AndGivesTheFirstFail
   std::filesystem::current_path(previous);
 }
 
+TEST(TextFilePosix, APortTheHostLacksIsNamedAsTheHostNamesIt) {
+  if (std::filesystem::exists("/dev/lp2")) GTEST_SKIP() << "this machine has a third printer port";
+  try {
+    open_file(file_channel, "LPT3:", FileMode::for_writing);
+    ADD_FAILURE() << "raised nothing";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, 68);
+    EXPECT_EQ(failure.subject, "/dev/lp2");
+    EXPECT_EQ(failure.cause, "the host has no such port (/dev/lp2)");
+  }
+}
+
 TEST(TextFilePosix, ADeviceOpenedForReplacingIsWrittenInPlace) {
   Board board;
   InsideBoard inside(board);

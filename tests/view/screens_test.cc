@@ -74,6 +74,7 @@ TEST(Screens, AnsiSequencesColourAndMoveAsABoardsTerminalDoes) {
       {"foreground and background", "\x1b[31;44mred on blue", {"{4,1}red on blue"}},
       {"blink is the bright background", "\x1b[5;40mX\x1b[25mY", {"{7,8}X{7,0}Y"}},
       {"bright colours", "\x1b[91mA\x1b[102mB\x1b[39;49mC", {"{12,0}A{12,10}B{7,0}C"}},
+      {"the brightest background", "\x1b[107mW", {"{7,15}W"}},
       {"an empty SGR resets", "\x1b[1;31mA\x1b[mB", {"{12,0}A{7,0}B"}},
       {"back and over", "ab\x1b[2Dc", {"{7,0}cb"}},
       {"forward", "\x1b[5Cx", {"{7,0}     x"}},
