@@ -106,6 +106,24 @@ TEST(Failures, AFullDiskWhileWritingTheDisplayFileIsDiskFull) {
   EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
 }
 
+TEST(Failures, ABoardDeeperThanACompleteNameReachesIsABadFileName) {
+  SKIP_FOR_WINDOWS_BUILD("wine starts in its own directory when the working one's name is long");
+  Board board;
+  const std::string deep =
+      std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
+  std::filesystem::create_directories(board.at(deep));
+  board.write(deep + "/tavok.txt", good_list);
+  board.write(deep + "/tavok.pla", " 1 \r\n");
+  Finished finished = run_tavok({"8 show.ans"}, board.at(deep));
+  EXPECT_EQ(finished.status, 64);
+  std::string complete = "C:" + board.at(deep) + "/TAVOK.TXT";
+  std::replace(complete.begin(), complete.end(), '/', '\\');
+  EXPECT_EQ(finished.errors,
+            diagnostic("tavok.txt", "Bad file name",
+                       "the complete name " + complete + " has " + std::to_string(complete.size()) +
+                           " characters; at most 129 can be opened"));
+}
+
 TEST(Failures, AGoodRunAfterAFailedOneEndsWithStatusZero) {
   Board board;
   board.write("tavok.txt", good_list);
@@ -178,7 +196,7 @@ TEST(Failures, NeitherControlCNorAnInterruptBreaksTheWaitOff) {
 
 TEST(Failures, ASignalThatEndsTheWaitSetsTheTerminalBack) {
   SKIP_FOR_WINDOWS_BUILD("it has no real console");
-  for (int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGQUIT}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGQUIT, SIGRTMAX}) {
     SCOPED_TRACE(strsignal(signal));
     Board board;
     TerminalScript script;
