@@ -320,17 +320,24 @@ TEST(SharedHost, NewFilesThatKilledRunsLeftAreSweptAway) {
   pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ::waitpid(gone, nullptr, 0);
-  std::string killed = ".tavok-" + std::to_string(gone) + "-1@" + host + ".tmp";
+  // Several killed runs, so that the directory lists one before the files that stay.
+  std::vector<std::string> killed;
+  for (int serial = 10; serial < 18; ++serial)
+    killed.push_back(".tavok-" + std::to_string(gone) + "-" + std::to_string(serial) + "@" + host +
+                     ".tmp");
   std::string fresh = ".tavok-" + std::to_string(gone) + "-2@" + host + ".tmp";
   std::string other_host = ".tavok-" + std::to_string(gone) + "-3@elsewhere.example.tmp";
   std::string running = ".tavok-" + std::to_string(::getpid()) + "-4@" + host + ".tmp";
+  std::vector<std::string> old_files = killed;
+  old_files.insert(old_files.end(), {other_host, running});
   Board board;
   set_up_board(board);
-  for (const std::string& name : {killed, fresh, other_host, running})
-    board.write(name, " 9");
   auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
-  for (const std::string& name : {killed, other_host, running})
+  for (const std::string& name : old_files) {
+    board.write(name, " 9");
     std::filesystem::last_write_time(board.at(name), old);
+  }
+  board.write(fresh, " 9");
 
   Finished finished = run_tavok({"8 show.ans"}, board.path());
   EXPECT_EQ(finished.status, 0);
