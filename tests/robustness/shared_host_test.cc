@@ -290,12 +290,16 @@ TEST(SharedHost, ASignalDuringTheSaveLeavesNoNewFileBehind) {
   // The position file's new file is flushed and renamed first, then the display file's.
   struct Case {
     std::string injection;
-    std::string position;  // the position file afterwards
+    std::string position;   // the position file afterwards
+    bool signalled = true;  // the signal ends the run, at once or after the save
   };
   std::vector<Case> cases = {
-      {"fsync:signal=SIGTERM:when=1", " 2 \r\n"},  {"rename:signal=SIGHUP:when=1", " 2 \r\n"},
-      {"rename:signal=SIGTERM:when=2", " 2 \r\n"}, {"fchmod:signal=SIGQUIT:when=1", " 2 \r\n"},
-      {"write:signal=SIGUSR1:when=2", " 2 \r\n"},  {"openat:signal=SIGALRM:when=4", " 1 \r\n"},
+      {"fsync:signal=SIGTERM:when=1", " 2 \r\n"},
+      {"rename:signal=SIGHUP:when=1", " 2 \r\n"},
+      {"rename:signal=SIGTERM:when=2", " 2 \r\n"},
+      {"fchmod:signal=SIGQUIT:when=1", " 2 \r\n", false},
+      {"write:signal=SIGUSR1:when=2", " 2 \r\n"},
+      {"openat:signal=SIGALRM:when=4", " 1 \r\n"},
   };
   // Every signal that ends a run waits while the position file is saved.
   for (const char* name :
@@ -308,6 +312,7 @@ TEST(SharedHost, ASignalDuringTheSaveLeavesNoNewFileBehind) {
     set_up_board(board);
     Finished finished = run_with_injection(board, c.injection);
     EXPECT_EQ(board.read("tavok.pla"), c.position);
+    EXPECT_EQ(finished.signal != 0, c.signalled) << "status " << finished.status;
     EXPECT_EQ(leftovers(board), std::vector<std::string>{}) << "status " << finished.status;
   }
 }
