@@ -194,8 +194,9 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
   }
   // From UTF-8, and a character that cannot be stored leaves the list as it was.
   Board plain;
-  plain.write("tavok.txt", "A\r\nEnd\r\n");
-  EXPECT_EQ(list_tool({"fix", "--from-utf8"}, plain).output, made);  // nothing to convert
+  plain.write("tavok.txt", "A\nEnd\n");  // nothing to convert
+  EXPECT_EQ(list_tool({"fix", "--from-utf8"}, plain).output,
+            "tavok.txt: 2 line ends made CR LF\n" + backup + made);
   Board board;
   board.write("tavok.txt", "Caf\xc3\xa9\nEnd\n");
   Finished converted = list_tool({"fix", "--from-utf8"}, board);
