@@ -80,6 +80,7 @@ TEST(Screens, AnsiSequencesColourAndMoveAsABoardsTerminalDoes) {
       {"back and over", "ab\x1b[2Dc", {"{7,0}cb"}},
       {"forward", "\x1b[5Cx", {"{7,0}     x"}},
       {"up", "a\r\nb\x1b[AX", {"{7,0}aX", "{7,0}b"}},
+      {"up two", "a\r\nb\r\nc\x1b[2AX", {"{7,0}aX", "{7,0}b", "{7,0}c"}},
       {"down", "a\x1b[2Bb", {"{7,0}a", "", "{7,0} b"}},
       {"to a place", "\x1b[2;3Hx", {"", "{7,0}  x"}},
       {"saved and restored", "ab\x1b[sXY\x1b[uZ", {"{7,0}abZY"}},
