@@ -53,6 +53,7 @@ TEST(NameRules, RefusedNamesFailWithTheirNumbers) {
       {"", 52},
       {"PIPE:", 68},
       {"d:\\x", 68},
+      {"d:", 68},
       {"A:x", 68},
       {"x*.txt", 64},
       {"x?", 64},

@@ -124,6 +124,18 @@ TEST(Failures, ABoardDeeperThanACompleteNameReachesIsABadFileName) {
                            " characters; at most 129 can be opened"));
 }
 
+TEST(Failures, AScreenThatTakesNothingIsADeviceError) {
+  SKIP_FOR_WINDOWS_BUILD("the null and full devices are the POSIX host's");
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  Finished finished = run_program(
+      "/bin/sh", {"-c", "exec \"$0\" '8 SCRN:' > /dev/full", TAVOK_BINARY}, board.path());
+  EXPECT_EQ(finished.status, 57);
+  EXPECT_EQ(finished.errors, diagnostic("the display file", "Device I/O error",
+                                        "no space left on the disk; make room on it"));
+}
+
 TEST(Failures, AGoodRunAfterAFailedOneEndsWithStatusZero) {
   Board board;
   board.write("tavok.txt", good_list);

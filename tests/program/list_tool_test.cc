@@ -141,9 +141,10 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
 TEST(ListTool, ACleanBoardIsCleanAndTheDisplayPathIsChecked) {
   Board board;
   board.make_directory("misc");
-  // The highest colour, CP437 bytes that are no UTF-8, and the longest line tavok reads.
-  board.write("tavok.txt", "|15Welcome ^Ahere\r\n|23\xc9= Second\r\nA" + repeated("|15", 10921) +
-                               "xx\r\n End \r\nafter\r\n");
+  // The highest colour, CP437 bytes that are no UTF-8, and the longest line tavok reads, as
+  // wide as the box.
+  board.write("tavok.txt", "|15Welcome ^Ahere\r\n|23\xc9= Second\r\n" + repeated("|15", 10896) +
+                               "^A^A" + std::string(74, 'w') + "\r\n End \r\nafter\r\n");
   board.write("tavok.pla", " 4 \r\n");  // the wrap: shows the credit line
   Finished checked = list_tool({"check", "--display", board.at("misc/show.ans")}, board);
   EXPECT_EQ(checked.status, 0) << checked.output;

@@ -77,6 +77,7 @@ TEST(Screens, AnsiSequencesColourAndMoveAsABoardsTerminalDoes) {
       {"the bright backgrounds' ends", "\x1b[100mA\x1b[107mW", {"{7,8}A{7,15}W"}},
       {"forward stops at the last column", "\x1b[200Cx", {"{7,0}" + std::string(79, ' ') + "x"}},
       {"an empty SGR resets", "\x1b[1;31mA\x1b[mB", {"{12,0}A{7,0}B"}},
+      {"bold ends", "\x1b[1mA\x1b[22mB", {"{15,0}A{7,0}B"}},
       {"back and over", "ab\x1b[2Dc", {"{7,0}cb"}},
       {"forward", "\x1b[5Cx", {"{7,0}     x"}},
       {"up", "a\r\nb\x1b[AX", {"{7,0}aX", "{7,0}b"}},
