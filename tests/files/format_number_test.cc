@@ -20,6 +20,7 @@ TEST(FormatNumber, WritesSevenSignificantDigitsInPlainOrExponentNotation) {
       {9.9999997e-5f, " .0001"}, {999999.94f, " 999999.9"}, {0.3333333f, " .3333333"},
       {std::nextafter(0.0f, 1.0f), " 1.401298E-45"}, {1e20f, " 1E+20"}, {-0.0f, " 0"},
       {1234567.5f, " 1234568"}, {120000000.0f, " 1.2E+08"}, {1200000, " 1200000"},
+      {1999999.5f, " 2000000"},
   };
   // clang-format on
   for (const Case& c : cases)

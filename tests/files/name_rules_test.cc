@@ -53,6 +53,7 @@ TEST(NameRules, RefusedNamesFailWithTheirNumbers) {
       {"", 52},
       {"PIPE:", 68},
       {"d:\\x", 68},
+      {"d:", 68},
       {"A:x", 68},
       {"x*.txt", 64},
       {"x?", 64},
@@ -126,4 +127,15 @@ TEST(NameRules, ShortComponentsFollowTheEightDotThreeRule) {
   EXPECT_EQ(short_component("ABCDEFGHI.TXT"), std::nullopt);
   EXPECT_EQ(short_component("A.B.C"), std::nullopt);
   EXPECT_EQ(short_component(".PROFILE"), std::nullopt);
+}
+
+TEST(NameRules, ADriveAloneNamesNoFile) {
+  try {
+    resolve_on_c("c:", board_directory);
+    ADD_FAILURE() << "raised nothing";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, 64);
+    EXPECT_EQ(failure.subject, "c:");
+    EXPECT_EQ(failure.cause, "an empty name between two separators");
+  }
 }

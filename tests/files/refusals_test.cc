@@ -51,3 +51,22 @@ TEST(Refusals, HostRefusalsBecomeTheFileLayersFailureNumbers) {
         << static_cast<int>(c.activity);
   }
 }
+
+TEST(Refusals, AMissingFileNamesItsDirectoryAsTheHostWritesIt) {
+  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "/bbs/tavok.txt"),
+            "no such file in /bbs"
+            "; a run reads the list and the position file in its current "
+            "directory: cd to the board's directory first");
+  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "/tavok.txt"),
+            "no such file in /"
+            "; a run reads the list and the position file in its current "
+            "directory: cd to the board's directory first");
+  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "C:\\TAVOK.TXT"),
+            "no such file in C:\\"
+            "; a run reads the list and the position file in its current "
+            "directory: cd to the board's directory first");
+  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "tavok.txt"),
+            "no such file in ."
+            "; a run reads the list and the position file in its current "
+            "directory: cd to the board's directory first");
+}

@@ -36,6 +36,41 @@ TEST(TextFilePosix, CharacterDevicesGetNoEndMark) {
   close_file(file_channel);
 }
 
+TEST(TextFilePosix, ClosingEveryFileFinishesChannelsOneTo255AndGivesTheFirstFailure) {
+  SmallDisk disk(8);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs on this machine";
+  Board board;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(disk.path());
+  std::ofstream(disk.path() + "/filler", std::ios::binary) << std::string(64 * 1024, 'f');
+  open_file(1, board.at("one.txt"), FileMode::for_writing);
+  open_file(file_channel, "full.txt", FileMode::for_writing);
+  open_file(255, board.at("last.txt"), FileMode::for_writing);
+  EXPECT_EQ(host_name(1), board.at("one.txt"));
+  EXPECT_EQ(host_name(255), board.at("last.txt"));
+  for (int channel : {1, file_channel, 255})
+    write_bytes(channel, "x");  // kept until the file is closed
+  close_file(1);
+  EXPECT_EQ(host_name(1), "");
+  EXPECT_EQ(board.read("one.txt"), "x");
+  EXPECT_EQ(close_every_file(), 61);
+  EXPECT_EQ(host_name(255), "");
+  EXPECT_EQ(board.read("last.txt"), "x");
+  std::filesystem::current_path(previous);
+}
+
+TEST(TextFilePosix, APortTheHostLacksIsNamedAsTheHostNamesIt) {
+  if (std::filesystem::exists("/dev/lp2")) GTEST_SKIP() << "this machine has a third printer port";
+  try {
+    open_file(file_channel, "LPT3:", FileMode::for_writing);
+    ADD_FAILURE() << "raised nothing";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, 68);
+    EXPECT_EQ(failure.subject, "/dev/lp2");
+    EXPECT_EQ(failure.cause, "the host has no such port (/dev/lp2)");
+  }
+}
+
 TEST(TextFilePosix, ADeviceOpenedForReplacingIsWrittenInPlace) {
   Board board;
   InsideBoard inside(board);

@@ -198,6 +198,8 @@ TEST(TextFile, ModesAndChannelsAreChecked) {
   EXPECT_FAILURE(52, write_bytes(file_channel, "x"));
   EXPECT_FAILURE(52, end_of_file(file_channel));
   close_file(file_channel);  // a free channel: nothing happens
+  close_file(0);             // nor one out of range
+  close_file(256);
 
   open_file(file_channel, "f.txt", FileMode::for_reading);
   EXPECT_FAILURE(55, open_file(file_channel, "g.txt", FileMode::for_reading));

@@ -19,6 +19,12 @@ const std::string good_list = "A\r\nB\r\nEnd\r\n";
 }  // namespace
 
 TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
+  const std::string position_cause =
+      "it must hold one number, the next entry to show; start it anew at the first: "
+      "printf ' 1 \\r\\n' > @/tavok.pla";
+  const std::string dos_name =
+      "a DOS name is at most 8 characters, a dot and at most 3 more "
+      "(such as ONELINE1.ANS)";
   struct Case {
     std::string name;
     std::string list;      // "-": no list file
@@ -27,47 +33,59 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
     std::string text;
     std::string about;  // what the line names ("@": the board's directory); the command line
                         // reaches the file layer in upper case
-    std::string cause;  // a part of the cause (a regular expression)
+    std::string cause;  // the whole cause
+    std::string windows_cause = "";  // the Windows build's, where it differs
   } cases[] = {
       {"LF line ends", "A\nB\nEnd\n", " 1 \r\n", "8 show.ans", "Input past end of file",
-       "@/tavok.txt", "LF line ends.*sed -i 's/\\\\r\\*\\$/\\\\r/' @/tavok.txt"},
+       "@/tavok.txt",
+       "its lines end in LF alone (LF line ends), so the list reads as one line; convert them to "
+       "CR LF: tavok-list fix, or sed -i 's/\\r*$/\\r/' @/tavok.txt"},
       {"one line only", "A\r\n", " 1 \r\n", "8 show.ans", "Input past end of file", "@/tavok.txt",
-       "holds one line only"},
+       "the list holds one line only; entries follow it, one a line, and End last"},
       {"empty list", "", " 1 \r\n", "8 show.ans", "Input past end of file", "@/tavok.txt",
-       "the list is empty"},
+       "the list is empty; it holds one entry a line, and End last"},
       {"missing list", "-", " 1 \r\n", "8 show.ans", "File not found", "@/tavok.txt",
        "no such file in @; a run reads the list and the position file in its current "
        "directory: cd to the board's directory first"},
       {"missing position", good_list, "-", "8 show.ans", "File not found", "@/tavok.pla",
-       "no such file in @; .*cd to the board's directory first"},
+       "no such file in @; a run reads the list and the position file in its current "
+       "directory: cd to the board's directory first"},
       {"position not a number", good_list, "5.5%\r\n", "8 show.ans", "Type mismatch", "@/tavok.pla",
-       "one number.*printf ' 1 \\\\r\\\\n' > @/tavok.pla"},
+       position_cause},
       {"empty position", good_list, "\x1a", "8 show.ans", "Input past end of file", "@/tavok.pla",
-       "one number"},
+       position_cause},
+      {"huge position", good_list, "1E39\r\n", "8 show.ans", "Overflow", "@/tavok.pla",
+       position_cause},
       {"two dots", good_list, " 1 \r\n", "8 oneliner.1.ans", "Bad file name", "ONELINER.1.ANS",
-       "\"ONELINER.1.ANS\" holds a second dot; a DOS name is at most 8 characters"},
+       "\"ONELINER.1.ANS\" holds a second dot; " + dos_name},
       {"long name", good_list, " 1 \r\n", "8 oneliners.ans", "Bad file name", "ONELINERS.ANS",
-       "\"ONELINERS.ANS\" has more than 8 characters before its dot"},
+       "\"ONELINERS.ANS\" has more than 8 characters before its dot; " + dos_name},
+      {"wildcard", good_list, " 1 \r\n", "7 *.ans", "Bad file name", "*.ANS",
+       "\"*\" cannot stand in a DOS name"},
+      {"other drive", good_list, " 1 \r\n", "7 d:\\show.ans", "Device unavailable", "D:\\SHOW.ANS",
+       "this host has no drive D:"},
       {"missing directory", good_list, " 1 \r\n", "8 nodir/misc/show.ans", "Path not found",
        "@/nodir", "no such directory; make it first: mkdir -p @/nodir/misc"},
       {"file as directory", good_list, " 1 \r\n", "8 tavok.txt/show.ans", "Path not found",
-       "@/tavok.txt", "it is a file, not a directory"},
+       "@/tavok.txt", "it is a file, not a directory; a directory must stand there"},
       {"directory as display", good_list, " 1 \r\n", "8 sub", "Path/File access error", "@/sub",
-       "it is a directory"},
+       "it is a directory; name a file in it, such as @/sub/oneliner.ans",
+       "permission denied: this user may not write it; give the board's user write access to it"},
       {"colour alone", good_list, " 1 \r\n", "7", "Bad file name or number", "the command line",
        "it names no display file after the colour digit; name one there, such as tavok 8 "
        "/bbs/misc/oneliner.ans"},
       {"keyboard as display", good_list, " 1 \r\n", "8 KYBD:", "Bad file mode", "KYBD:",
-       "KYBD: is the keyboard \\(standard input\\), which can only be read; name a file or a "
+       "KYBD: is the keyboard (standard input), which can only be read; name a file or a "
        "device that can be written there"},
-      {"escape in a name", good_list, " 1 \r\n", "8 x\x1b[2J/a", "Bad file name", "X\\\\x1b\\[2J/A",
+      {"escape in a name", good_list, " 1 \r\n", "8 x\x1b[2J/a", "Bad file name", "X\\x1b[2J/A",
        "the byte 0x1B cannot stand in a DOS name"},
       {"colour left out", good_list, " 1 \r\n", "/nodir/show.ans", "Path not found", "@/nodir",
        "no such directory; make it first: mkdir -p @/nodir; the command line's first character, "
-       "\"/\", is no digit, yet it was taken for the colour \\(8\\) and left out of the display "
+       "\"/\", is no digit, yet it was taken for the colour (8) and left out of the display "
        "path; give the colour first: tavok 8 /nodir/show.ans"},
       {"percent colour", good_list, " 1 \r\n", "%1 show.ans", "Type mismatch", "the command line",
-       "frame colour, a digit 1 to 9"},
+       "it begins with the frame colour, a digit 1 to 9, then the display file: "
+       "tavok 8 /bbs/misc/oneliner.ans"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,17 +93,25 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
     board.make_directory("sub");
     if (c.list != "-") board.write("tavok.txt", c.list);
     if (c.position != "-") board.write("tavok.pla", c.position);
-    auto here = [&](std::string text) {
-      for (std::size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, board.path());
-      return text;
+    // "@" and the path that follows it, as the program under test names them.
+    auto here = [&](const std::string& text) {
+      static const std::regex board_path("@([-./\\w]*)");
+      std::string named;
+      std::sregex_iterator at(text.begin(), text.end(), board_path), end;
+      std::size_t done = 0;
+      for (; at != end; ++at) {
+        named +=
+            text.substr(done, at->position() - done) + host_path(board.path() + (*at)[1].str());
+        done = at->position() + at->length();
+      }
+      return named + text.substr(done);
     };
+    const std::string& cause =
+        program_is_windows_build() && !c.windows_cause.empty() ? c.windows_cause : c.cause;
     Finished finished = run_tavok({c.arguments}, board.path());
     EXPECT_GT(finished.status, 0);
     EXPECT_TRUE(std::regex_match(finished.output, report_pattern(c.text))) << finished.output;
-    EXPECT_TRUE(std::regex_match(
-        finished.errors, diagnostic_pattern(c.text, here(c.about), ".*" + here(c.cause) + ".*")))
-        << finished.errors;
+    EXPECT_EQ(finished.errors, diagnostic(here(c.about), c.text, here(cause)));
   }
 }
 
@@ -152,16 +178,18 @@ TEST(Diagnostics, AScreenThatNobodyReadsIsNamed) {
 }
 
 TEST(Diagnostics, AFifoInPlaceOfTheDisplayFileIsNamed) {
+  SKIP_FOR_WINDOWS_BUILD("the Windows host has no FIFOs, and wine replaces one like a file");
   Board board;
   board.write("tavok.txt", good_list);
   board.write("tavok.pla", " 1 \r\n");
   ASSERT_EQ(::mkfifo(board.at("show.ans").c_str(), 0666), 0);
   Finished finished = run_tavok({"8 show.ans"}, board.path());
   EXPECT_EQ(finished.status, 75);
-  EXPECT_TRUE(std::regex_match(finished.errors,
-                               diagnostic_pattern("Path/File access error", board.at("show.ans"),
-                                                  "a FIFO or socket stands in its place.*")))
-      << finished.errors;
+  EXPECT_EQ(finished.errors,
+            diagnostic(board.at("show.ans"), "Path/File access error",
+                       "a FIFO or socket stands in its place, and tavok reads and writes plain "
+                       "files (a display goes to a pipe of this user or of root only while "
+                       "something reads it); remove it and put the file there"));
 }
 
 TEST(Diagnostics, AGoodRunWritesNothingOnStandardError) {

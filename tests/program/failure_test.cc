@@ -69,7 +69,7 @@ TEST(Failures, EachFailureIsReportedWithItsNumberAsStatus) {
     Finished finished = run_tavok({c.arguments}, board.path());
     EXPECT_EQ(finished.status, c.status);
     EXPECT_TRUE(std::regex_match(finished.output, report_of(c.text))) << finished.output;
-    EXPECT_TRUE(std::regex_match(finished.errors, diagnostic_pattern(c.text))) << finished.errors;
+    EXPECT_TRUE(std::regex_match(finished.errors, diagnostic_form(c.text))) << finished.errors;
     EXPECT_EQ(board.names(), before);  // no display file, no temporary file
     if (!c.position.empty()) {
       EXPECT_EQ(board.read("tavok.pla"), c.position_after.empty() ? c.position : c.position_after);
@@ -104,6 +104,36 @@ TEST(Failures, AFullDiskWhileWritingTheDisplayFileIsDiskFull) {
   EXPECT_EQ(finished.status, 61) << finished.output;
   EXPECT_TRUE(std::regex_match(finished.output, report_of("Disk full"))) << finished.output;
   EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+}
+
+TEST(Failures, ABoardDeeperThanACompleteNameReachesIsABadFileName) {
+  SKIP_FOR_WINDOWS_BUILD("wine starts in its own directory when the working one's name is long");
+  Board board;
+  const std::string deep =
+      std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
+  std::filesystem::create_directories(board.at(deep));
+  board.write(deep + "/tavok.txt", good_list);
+  board.write(deep + "/tavok.pla", " 1 \r\n");
+  Finished finished = run_tavok({"8 show.ans"}, board.at(deep));
+  EXPECT_EQ(finished.status, 64);
+  std::string complete = "C:" + board.at(deep) + "/TAVOK.TXT";
+  std::replace(complete.begin(), complete.end(), '/', '\\');
+  EXPECT_EQ(finished.errors,
+            diagnostic("tavok.txt", "Bad file name",
+                       "the complete name " + complete + " has " + std::to_string(complete.size()) +
+                           " characters; at most 129 can be opened"));
+}
+
+TEST(Failures, AScreenThatTakesNothingIsADeviceError) {
+  SKIP_FOR_WINDOWS_BUILD("the null and full devices are the POSIX host's");
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  Finished finished = run_program(
+      "/bin/sh", {"-c", "exec \"$0\" '8 SCRN:' > /dev/full", TAVOK_BINARY}, board.path());
+  EXPECT_EQ(finished.status, 57);
+  EXPECT_EQ(finished.errors,
+            diagnostic("SCRN:", "Device I/O error", "the device takes no more bytes"));
 }
 
 TEST(Failures, AGoodRunAfterAFailedOneEndsWithStatusZero) {
@@ -178,7 +208,7 @@ TEST(Failures, NeitherControlCNorAnInterruptBreaksTheWaitOff) {
 
 TEST(Failures, ASignalThatEndsTheWaitSetsTheTerminalBack) {
   SKIP_FOR_WINDOWS_BUILD("it has no real console");
-  for (int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGQUIT}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGQUIT, SIGRTMAX}) {
     SCOPED_TRACE(strsignal(signal));
     Board board;
     TerminalScript script;

@@ -168,17 +168,27 @@ TEST(ListTool, ACleanBoardIsCleanAndTheDisplayPathIsChecked) {
 }
 
 TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
+  const std::string backup = "tavok.bak: the list as it was\n";
+  const std::string made = "tavok.pla: made, at the first entry\n";
   struct Case {
     std::string list;
     std::string fixed;
+    std::string says;  // all of it
   } cases[] = {
-      {"A\nB\nEnd\n", "A\r\nB\r\nEnd\r\n"},
-      {"A\r\r\nB\rC\nEnd", "A\r\nB\r\nC\r\nEnd\r\n"},
-      {"A\r\nB\r\n", "A\r\nB\r\nEnd\r\n"},
-      {"A\r\nEnd\r\n", "A\r\nEnd\r\n"},
+      {"A\nB\nEnd\n", "A\r\nB\r\nEnd\r\n", "tavok.txt: 3 line ends made CR LF\n" + backup + made},
+      {"A\r\r\nB\rC\nEnd", "A\r\nB\r\nC\r\nEnd\r\n",
+       "tavok.txt: 3 line ends made CR LF\ntavok.txt: a CR LF after the last line\n" + backup +
+           made},
+      {"A\r\nB\r\n", "A\r\nB\r\nEnd\r\n",
+       "tavok.txt: an End line added after line 2\n" + backup + made},
+      {"A\r\nEnd\r\n", "A\r\nEnd\r\n", made},
       // A DOS editor's end mark: an End line behind it would be read by nothing.
-      {"A\r\nB\r\n\x1a", "A\r\nB\r\nEnd\r\n"},
-      {"A\r\nEnd\r\n\x1a\r\n\x1a", "A\r\nEnd\r\n"},
+      {"A\r\nB\r\n\x1a", "A\r\nB\r\nEnd\r\n",
+       "tavok.txt: the end mark (0x1A) at its end removed\ntavok.txt: an End line added after "
+       "line 2\n" +
+           backup + made},
+      {"A\r\nEnd\r\n\x1a\r\n\x1a", "A\r\nEnd\r\n",
+       "tavok.txt: the end mark (0x1A) at its end removed\n" + backup + made},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.list));
@@ -188,7 +198,7 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
     EXPECT_EQ(fixed.status, 0) << fixed.errors;
     EXPECT_EQ(board.read("tavok.txt"), c.fixed);
     EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
-    EXPECT_NE(fixed.output.find("tavok.pla: made"), std::string::npos);
+    EXPECT_EQ(fixed.output, c.says);
     if (c.list != c.fixed) {
       EXPECT_EQ(board.read("tavok.bak"), c.list);
     }
@@ -220,7 +230,11 @@ TEST(ListTool, FixMendsEveryLineEndOnceAndTavokRunsOnTheResult) {
   // From UTF-8 (the encodings have tests of their own).
   Board board;
   board.write("tavok.txt", "Caf\xc3\xa9\nEnd\n");
-  EXPECT_EQ(list_tool({"fix", "--from-utf8"}, board).status, 0);
+  Finished converted = list_tool({"fix", "--from-utf8"}, board);
+  EXPECT_EQ(converted.status, 0);
+  EXPECT_EQ(converted.output,
+            "tavok.txt: 2 line ends made CR LF\ntavok.txt: 1 line converted from UTF-8\n" + backup +
+                made);
   EXPECT_EQ(board.read("tavok.txt"), "Caf\x82\r\nEnd\r\n");
 }
 
@@ -279,11 +293,26 @@ TEST(ListTool, ShowMarksTheNextEntryAndWrongUsageIsTwo) {
   EXPECT_NE(list_tool({"show"}, board).output.find("x  (1 column)\n"), std::string::npos);
   EXPECT_NE(shown.output.find(">   2  xxx"), std::string::npos);
   EXPECT_NE(shown.output.find("(80 columns, cut at 74)"), std::string::npos);
-  for (const std::vector<std::string>& wrong :
-       {std::vector<std::string>{}, {"bogus"}, {"-x", "show"}, {"show", "extra"}, {"add"}}) {
-    EXPECT_EQ(list_tool(wrong, board).status, 2);
+  struct Wrong {
+    std::vector<std::string> words;
+    std::string says;  // the first line on standard error
+  } wrongs[] = {
+      {{}, "no command given"},
+      {{"bogus"}, "no such command: bogus"},
+      {{"-x", "show"}, "no such option: -x"},
+      {{"show", "extra"}, "show takes no words: extra"},
+      {{"show", "-x"}, "show takes no option -x"},
+      {{"add"}, "add needs the entry's text"},
+  };
+  for (const Wrong& wrong : wrongs) {
+    Finished refused = list_tool(wrong.words, board);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors.substr(0, refused.errors.find('\n') + 1),
+              "tavok-list: " + wrong.says + "\n");
   }
-  EXPECT_EQ(list_tool({"--version"}, board).output, "tavok-list " TAVOK_VERSION_FOR_TESTS "\n");
+  Finished version = list_tool({"--version"}, board);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "tavok-list " TAVOK_VERSION_FOR_TESTS "\n");
 }
 
 TEST(ListTool, UsageMistakesSayWhatIsWrong) {

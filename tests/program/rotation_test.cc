@@ -104,6 +104,20 @@ TEST(Rotation, ALinkedPositionFileIsUpdatedThroughItsLink) {
             (std::vector<std::string>{"data", "show.ans", "tavok.pla", "tavok.txt"}));
 }
 
+TEST(Rotation, ALinkToADisplayFileNotYetMadeMakesItWhereTheLinkPoints) {
+  SKIP_FOR_WINDOWS_BUILD("symbolic links are the POSIX host's own");
+  Board board;
+  board.make_directory("data");
+  board.write("tavok.txt", "A\r\nB\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  ASSERT_EQ(::symlink("data/show.ans", board.at("show.ans").c_str()), 0);
+  run_once(board);
+  EXPECT_EQ(board.read("data/show.ans"), expected_display(padded("A")));
+  struct stat status {};
+  ASSERT_EQ(::lstat(board.at("show.ans").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+}
+
 TEST(Rotation, DriveLettersAndBackslashesNameTheSameFiles) {
   // The board's drive: C:, the one drive of a POSIX host, unless the host under test says
   // otherwise (wine shows the root directory as Z:).

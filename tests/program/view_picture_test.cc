@@ -115,8 +115,22 @@ TEST(ViewPicture, PngDrawsTheSameCells) {
       TAVOK_VIEW_BINARY,
       {"--png", board.at("own.png"), "--sauce", "One-liner", example_display(board)}, board.path());
   ASSERT_EQ(drawn.status, 0) << drawn.errors;
+  EXPECT_EQ(drawn.errors, "");
   std::optional<Picture> picture = picture_of(board, board.at("own.png"));
   ASSERT_TRUE(picture.has_value());
   expect_the_colours_of_the_box(*picture);
   EXPECT_EQ(picture->height, 4 * cell_height);  // the SAUCE record draws nothing
+}
+
+TEST(ViewPicture, BlinkIsTheBrightBackgroundAsInAnsiArt) {
+  if (!TAVOK_VIEW_DRAWS_PICTURES) GTEST_SKIP() << "tavok-view was built without libansilove";
+  if (::access("/usr/bin/convert", X_OK) != 0) GTEST_SKIP() << "needs ImageMagick's convert";
+  Board board;
+  board.write("blink.ans", "\x1b[5;44mX");
+  Finished drawn = run_program(TAVOK_VIEW_BINARY,
+                               {"--png", board.at("b.png"), board.at("blink.ans")}, board.path());
+  ASSERT_EQ(drawn.status, 0) << drawn.errors;
+  std::optional<Picture> picture = picture_of(board, board.at("b.png"));
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(colours_of(*picture, 0, 0), "#AAAAAA on #5555FF");
 }

@@ -68,6 +68,19 @@ TEST(View, AMissingFileIsReportedWithTheHostsReason) {
             "tavok-view: " + board.at("absent.ans") + ": No such file or directory\n");
 }
 
+TEST(View, NoFileOrTwoFormsAtOnceIsWrongUsage) {
+  Board board;
+  board.write("f.ans", "x");
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{}, {"--html", "--ansi", "f.ans"}}) {
+    Finished refused = run_program(TAVOK_VIEW_BINARY, wrong, board.path());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_EQ(refused.errors.substr(0, refused.errors.find('\n') + 1),
+              "usage: tavok-view [--html | --ansi [--sauce TITLE] | --png FILE] FILE...\n");
+  }
+}
+
 TEST(View, ADashReadsStandardInputAsListNextWritesIt) {
   Board board;
   board.write("tavok.txt", "|15One\r\nEnd\r\n");

@@ -72,7 +72,7 @@ TEST(BadInput, RandomFilesAndPathsEndInAGoodRunOrANumberedReport) {
       ASSERT_TRUE(std::regex_match(finished.output, match, report)) << finished.output;
       EXPECT_EQ(match[1].str(), failure_text(finished.status));
       EXPECT_TRUE(std::regex_match(finished.errors,
-                                   diagnostic_pattern(std::string(failure_text(finished.status)))))
+                                   diagnostic_form(std::string(failure_text(finished.status)))))
           << finished.errors;
     } else {
       EXPECT_EQ(finished.output, "");
@@ -91,26 +91,37 @@ TEST(BadInput, RandomFilesAndPathsEndInAGoodRunOrANumberedReport) {
 }
 
 TEST(BadInput, HugeLinesAndPositionsAreNumberedFailures) {
+  const std::string too_long = "a line is longer than 32,766 bytes";
+  const std::string too_many_codes =
+      "it holds so many pipe and caret codes that it cannot be fitted to the box; shorten it in "
+      "the list";
   struct Case {
     std::string list;
     std::string position;
     int status;
+    std::string about;  // a board file, or what else failed
+    std::string cause;  // "@": the board's position file
   } cases[] = {
-      {std::string(40000, 'x') + "\r\nEnd\r\n", " 1 \r\n", 5},
-      {"A\r\n" + std::string(40000, 'x') + "\r\nEnd\r\n", " 1 \r\n", 5},
-      {"A\r\nEnd\r\n", std::string(40000, '9'), 5},
-      {"A\r\nEnd\r\n", std::string(300, '9') + "\r\n", 6},
-      {std::string(20000, '|') + "\r\nEnd\r\n", " 1 \r\n", 6},
-      {std::string(12000, '|') + "\r\nEnd\r\n", " 1 \r\n", 5},
+      {std::string(40000, 'x') + "\r\nEnd\r\n", " 1 \r\n", 5, "tavok.txt", too_long},
+      {"A\r\n" + std::string(40000, 'x') + "\r\nEnd\r\n", " 1 \r\n", 5, "tavok.txt", too_long},
+      {"A\r\nEnd\r\n", std::string(40000, '9'), 5, "tavok.pla", too_long},
+      {"A\r\nEnd\r\n", std::string(300, '9') + "\r\n", 6, "tavok.pla",
+       "it must hold one number, the next entry to show; start it anew at the first: "
+       "printf ' 1 \\r\\n' > @"},
+      {std::string(20000, '|') + "\r\nEnd\r\n", " 1 \r\n", 6, "the entry to show", too_many_codes},
+      {std::string(12000, '|') + "\r\nEnd\r\n", " 1 \r\n", 5, "the entry to show", too_many_codes},
   };
   for (const Case& c : cases) {
     Board board;
     board.write("tavok.txt", c.list);
     board.write("tavok.pla", c.position);
+    const std::string position_file = host_path(board.at("tavok.pla"));
+    std::string cause = c.cause;
+    if (cause.back() == '@') cause.replace(cause.size() - 1, 1, position_file);
+    const std::string about =
+        c.about.rfind("tavok.", 0) == 0 ? host_path(board.at(c.about)) : c.about;
     Finished finished = run_tavok({"8 show.ans"}, board.path());
     EXPECT_EQ(finished.status, c.status) << finished.output;
-    EXPECT_TRUE(
-        std::regex_match(finished.errors, diagnostic_pattern(std::string(failure_text(c.status)))))
-        << finished.errors;
+    EXPECT_EQ(finished.errors, diagnostic(about, std::string(failure_text(c.status)), cause));
   }
 }

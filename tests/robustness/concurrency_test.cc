@@ -63,6 +63,9 @@ int wait_until(pid_t child, std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 TEST(Concurrency, ManyRunsAtOnceNeverFailNorShowATornFile) {
+  SKIP_FOR_WINDOWS_BUILD(
+      "a reader under wine can find a file missing while the Windows host replaces it "
+      "(WindowsConcurrency covers that host)");
   struct Case {
     const char* name;
     const char* position_file;  // where the position lives; tavok.pla links to it otherwise

@@ -27,6 +27,7 @@ void set_up_board_of_another_user(const Board& board) {
 }  // namespace
 
 TEST(Crash, AKilledRunNeverLeavesATornPositionFile) {
+  SKIP_FOR_WINDOWS_BUILD("strace stops wine's calls, not the program's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   SystemCalls calls = trace_good_run();
   ASSERT_FALSE(calls.after_start.empty()) << "the good run was not traced";

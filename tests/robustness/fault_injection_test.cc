@@ -13,6 +13,7 @@
 #include "support/report_pattern.h"
 
 TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
+  SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   SystemCalls calls = trace_good_run();
   ASSERT_FALSE(calls.after_start.empty()) << "the good run was not traced";
@@ -72,6 +73,7 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
 }
 
 TEST(FaultInjection, FilesWrittenInPlaceAreLeftShortOrWholeNeverMixed) {
+  SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   // Both files have a second name, so both are written in place. The old files are longer
   // than the new ones: new bytes over them without the cut would show the old tail.
@@ -111,5 +113,40 @@ TEST(FaultInjection, FilesWrittenInPlaceAreLeftShortOrWholeNeverMixed) {
     EXPECT_TRUE(display == old_display || new_display.compare(0, display.size(), display) == 0)
         << testing::PrintToString(display);
     EXPECT_EQ(board.read("backup/show.ans"), display);
+  }
+}
+
+TEST(FaultInjection, APositionFileThatCannotBeSavedWholeIsNamedAndKept) {
+  SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  const std::string io_error = "the disk or device reported an input/output error";
+  struct Case {
+    std::string injection;
+    int status;
+    std::string text;
+    std::string cause;  // empty: the run succeeds
+  } cases[] = {
+      // The first write of the run is the new position; its flush is the run's only one.
+      {"write:error=EIO:when=1", 57, "Device I/O error", io_error},
+      {"fsync:error=EIO", 57, "Device I/O error", io_error},
+      {"fsync:error=ENOSPC", 61, "Disk full", "no space left on the disk; make room on it"},
+      // A file that cannot be flushed (a pipe, a device) has nothing to make durable.
+      {"fsync:error=EINVAL", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.injection);
+    Board board;
+    set_up_board(board);
+    Finished finished = run_with_injection(board, c.injection);
+    EXPECT_EQ(finished.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(finished.errors, "");
+      EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+    } else {
+      EXPECT_EQ(finished.errors, diagnostic(board.at("tavok.pla"), c.text, c.cause));
+      EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
+      EXPECT_EQ(board.read("show.ans"), std::nullopt);
+    }
+    EXPECT_EQ(leftovers(board), std::vector<std::string>{});
   }
 }

@@ -102,6 +102,8 @@ std::string access_list_of(const std::string& path) {
 }  // namespace
 
 TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
+  SKIP_FOR_WINDOWS_BUILD(
+      "wine follows a POSIX link unseen, and the Windows host has no owners of links");
   NEEDS_ROOT();
   struct Case {
     const char* planted;     // the board file the link stands in for
@@ -151,6 +153,7 @@ TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
 }
 
 TEST(SharedHost, AHardLinkInABoardOthersWriteIsNeverWrittenThrough) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   NEEDS_ROOT();
   // On a host that lets any user link any file (fs.protected_hardlinks=0) a member can put a
   // hard link to a file of the runner's in place of a board file. Root makes the link here as
@@ -185,6 +188,7 @@ TEST(SharedHost, AHardLinkInABoardOthersWriteIsNeverWrittenThrough) {
 }
 
 TEST(SharedHost, ALinkOfTheRunnerOrOfRootIsFollowedAndKept) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   NEEDS_ROOT();
   struct Case {
     const char* name;
@@ -222,6 +226,8 @@ TEST(SharedHost, ALinkOfTheRunnerOrOfRootIsFollowedAndKept) {
 }
 
 TEST(SharedHost, AGroupBoardTakenInTurnsKeepsItsGroupModeAndAccessList) {
+  SKIP_FOR_WINDOWS_BUILD(
+      "wine runs only as the owner of its prefix, not as the board's other users");
   NEEDS_ROOT();
   Board board;
   share(board, board_user.uid);
@@ -258,6 +264,8 @@ TEST(SharedHost, AGroupBoardTakenInTurnsKeepsItsGroupModeAndAccessList) {
 }
 
 TEST(SharedHost, ADirectoryThatTakesNoNewFileIsWrittenInPlaceOrNamed) {
+  SKIP_FOR_WINDOWS_BUILD(
+      "wine runs only as the owner of its prefix, not as the board's other users");
   NEEDS_ROOT();
   // The board's directory belongs to root and only the files grant the group write access.
   Board board;
@@ -275,15 +283,15 @@ TEST(SharedHost, ADirectoryThatTakesNoNewFileIsWrittenInPlaceOrNamed) {
 
   Finished refused = run_as(&other_member, board, "8 new.ans");
   EXPECT_EQ(refused.status, 75);
-  EXPECT_TRUE(std::regex_match(
-      refused.errors, diagnostic_pattern("Path/File access error", board.at("new.ans"),
-                                         "permission denied: this user may not make files in " +
-                                             board.path() + ".*")))
-      << refused.errors;
+  EXPECT_EQ(refused.errors,
+            diagnostic(board.at("new.ans"), "Path/File access error",
+                       "permission denied: this user may not make files in " + board.path() +
+                           "; give the board's user write access to it"));
   EXPECT_EQ(board.read("tavok.pla"), " 3 \r\n");
 }
 
 TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnceButADisplayBeingReadIsWritten) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   // Without a reader every FIFO fails at once; with one, a data file's still does, and the
   // display goes to the reader as to a device, unless the FIFO is another user's (whose
   // reader could hold the run for ever by never reading a pipe it has filled).
@@ -326,6 +334,7 @@ TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnceButADisplayBeingReadIsWritten) 
 }
 
 TEST(SharedHost, ALinkedPositionFileIsNeverEmptiedByAFullDisk) {
+  SKIP_FOR_WINDOWS_BUILD("wine follows a POSIX link unseen, and strace sees wine's calls");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   struct Case {
     const char* name;
@@ -351,40 +360,64 @@ TEST(SharedHost, ALinkedPositionFileIsNeverEmptiedByAFullDisk) {
 }
 
 TEST(SharedHost, ASignalDuringTheSaveLeavesNoNewFileBehind) {
+  SKIP_FOR_WINDOWS_BUILD("POSIX signals and strace reach wine, not the program");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   // The position file's new file is flushed and renamed first, then the display file's.
-  const char* injections[] = {
-      "fsync:signal=SIGTERM:when=1",  "rename:signal=SIGHUP:when=1", "rename:signal=SIGTERM:when=2",
-      "fchmod:signal=SIGQUIT:when=1", "write:signal=SIGUSR1:when=2", "openat:signal=SIGALRM:when=4",
+  struct Case {
+    std::string injection;
+    std::string position;   // the position file afterwards
+    bool signalled = true;  // the signal ends the run, at once or after the save
   };
-  for (const char* injection : injections) {
-    SCOPED_TRACE(injection);
+  std::vector<Case> cases = {
+      {"fsync:signal=SIGTERM:when=1", " 2 \r\n"},
+      {"renameat:signal=SIGHUP:when=1", " 2 \r\n"},
+      {"renameat:signal=SIGTERM:when=2", " 2 \r\n"},
+      {"fchmod:signal=SIGQUIT:when=1", " 2 \r\n"},  // the new file's mode, with signals held
+      {"write:signal=SIGUSR1:when=2", " 2 \r\n"},
+      {"openat:signal=SIGALRM:when=4", " 1 \r\n"},
+  };
+  // Every signal that ends a run waits while the position file is saved.
+  for (const char* name :
+       {"SIGHUP", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF",
+        "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGSYS", "SIGTRAP", "SIGABRT", "SIGPWR", "SIGSTKFLT"})
+    cases.push_back({std::string("fsync:signal=") + name + ":when=1", " 2 \r\n"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.injection);
     Board board;
     set_up_board(board);
-    Finished finished = run_with_injection(board, injection);
-    std::string position = board.read("tavok.pla").value_or("");
-    EXPECT_TRUE(position == " 1 \r\n" || position == " 2 \r\n") << testing::PrintToString(position);
+    Finished finished = run_with_injection(board, c.injection);
+    EXPECT_EQ(board.read("tavok.pla"), c.position);
+    EXPECT_EQ(finished.signal != 0, c.signalled) << "status " << finished.status;
     EXPECT_EQ(leftovers(board), std::vector<std::string>{}) << "status " << finished.status;
   }
 }
 
 TEST(SharedHost, NewFilesThatKilledRunsLeftAreSweptAway) {
+  SKIP_FOR_WINDOWS_BUILD(
+      "a process number under wine is not the host's (the Windows unit tests sweep)");
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
   pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ::waitpid(gone, nullptr, 0);
-  std::string killed = ".tavok-" + std::to_string(gone) + "-1@" + host + ".tmp";
+  // Several killed runs, so that the directory lists one before the files that stay.
+  std::vector<std::string> killed;
+  for (int serial = 10; serial < 18; ++serial)
+    killed.push_back(".tavok-" + std::to_string(gone) + "-" + std::to_string(serial) + "@" + host +
+                     ".tmp");
   std::string fresh = ".tavok-" + std::to_string(gone) + "-2@" + host + ".tmp";
   std::string other_host = ".tavok-" + std::to_string(gone) + "-3@elsewhere.example.tmp";
   std::string running = ".tavok-" + std::to_string(::getpid()) + "-4@" + host + ".tmp";
+  std::vector<std::string> old_files = killed;
+  old_files.insert(old_files.end(), {other_host, running});
   Board board;
   set_up_board(board);
-  for (const std::string& name : {killed, fresh, other_host, running})
-    board.write(name, " 9");
   auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
-  for (const std::string& name : {killed, other_host, running})
+  for (const std::string& name : old_files) {
+    board.write(name, " 9");
     std::filesystem::last_write_time(board.at(name), old);
+  }
+  board.write(fresh, " 9");
 
   Finished finished = run_tavok({"8 show.ans"}, board.path());
   EXPECT_EQ(finished.status, 0);
@@ -394,6 +427,7 @@ TEST(SharedHost, NewFilesThatKilledRunsLeftAreSweptAway) {
 }
 
 TEST(SharedHost, ClosedStandardStreamsNeverBecomeAFileOfTheRun) {
+  SKIP_FOR_WINDOWS_BUILD("wine opens its own streams before the program runs");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   // The position file has another link, so it is written in place; with standard output
   // closed it would take the number 1, and the report of the failed write would land in it.
@@ -421,6 +455,7 @@ TEST(SharedHost, ClosedStandardStreamsNeverBecomeAFileOfTheRun) {
 }
 
 TEST(SharedHost, ATerminalNamedAsTheDisplayGetsTheBytesUnaltered) {
+  SKIP_FOR_WINDOWS_BUILD("a POSIX terminal device is no file name on the Windows host");
   int master = -1;
   int slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -451,6 +486,7 @@ TEST(SharedHost, ATerminalNamedAsTheDisplayGetsTheBytesUnaltered) {
 }
 
 TEST(SharedHost, ACaseBlindFileSystemKeepsTheSpellingsItStores) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   if (::access("/dev/fuse", R_OK | W_OK) != 0 || ::access("/usr/bin/fusefat", X_OK) != 0 ||
       ::access("/sbin/mkfs.fat", X_OK) != 0) {
     GTEST_SKIP() << "needs FUSE, fusefat and mkfs.fat (Debian fusefat, dosfstools)";
@@ -485,6 +521,7 @@ TEST(SharedHost, ACaseBlindFileSystemKeepsTheSpellingsItStores) {
 }
 
 TEST(SharedHost, ADirectoryOnTheWayIsFollowedOnlyAsATrustedLink) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   NEEDS_ROOT();
   const Identity root{0, 0};
   struct Case {
@@ -555,6 +592,7 @@ TEST(SharedHost, ADirectoryOnTheWayIsFollowedOnlyAsATrustedLink) {
 }
 
 TEST(SharedHost, RootActsAsTheOwnerOfTheBoardDirectory) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   NEEDS_ROOT();
   struct Case {
     unsigned board_owner;
@@ -587,6 +625,7 @@ TEST(SharedHost, RootActsAsTheOwnerOfTheBoardDirectory) {
 }
 
 TEST(SharedHost, ARootRunThatCannotBecomeTheBoardsUserDoesNothing) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   NEEDS_ROOT();
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   // Groups, group and user refused in turn, and root taken back after all.
@@ -610,6 +649,7 @@ TEST(SharedHost, ARootRunThatCannotBecomeTheBoardsUserDoesNothing) {
 }
 
 TEST(SharedHost, ALinkSwappedDuringTheRunsNeverLeadsOutOfTheBoard) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   NEEDS_ROOT();
   // A board of root's, group-writable: root runs as root. Its position file is root's link
   // into a directory of root's; a member swaps a link of its own with that link, and another
@@ -662,6 +702,7 @@ TEST(SharedHost, ALinkSwappedDuringTheRunsNeverLeadsOutOfTheBoard) {
 }
 
 TEST(SharedHost, LinkLoopsAndLongChainsAreNamedAsSuch) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // name, target
@@ -701,6 +742,7 @@ TEST(SharedHost, LinkLoopsAndLongChainsAreNamedAsSuch) {
 }
 
 TEST(SharedHost, TheStandardOutputNamedAsTheDisplayIsWrittenWhereItLeads) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   const std::string display = expected_display(padded("first"));
   for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
     SCOPED_TRACE(name);
@@ -731,6 +773,7 @@ TEST(SharedHost, TheStandardOutputNamedAsTheDisplayIsWrittenWhereItLeads) {
 }
 
 TEST(SharedHost, ASparseListIsPassedOverItsHolesAtOnce) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   // A member's `truncate -s 1T tavok.txt`, and holes inside a line and between lines: each list
   // gives what the same bytes give with every hole a run of real zero bytes.
   struct Piece {
@@ -792,6 +835,7 @@ TEST(SharedHost, ASparseListIsPassedOverItsHolesAtOnce) {
 }
 
 TEST(SharedHost, ANewFileIsItsOwnersAloneUntilItHasItsFinalModes) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   // Under umask 0 a new file made with the ordinary mode could be opened by anyone before its
   // owner and mode were set, and written through after the rename. Each new file of the run
@@ -833,6 +877,7 @@ TEST(SharedHost, ANewFileIsItsOwnersAloneUntilItHasItsFinalModes) {
 }
 
 TEST(SharedHost, ADirectoryThatMayOnlyBeSearchedIsNamedWhereItMustBeListed) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   NEEDS_ROOT();
   // The files are found by their own spellings without a listing; a name spelled otherwise
   // needs the listing, which this user may not read.

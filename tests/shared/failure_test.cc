@@ -30,6 +30,10 @@ TEST(FailureSite, TheSameLineInDifferentSourceFilesNeverCollides) {
   // A file whose name merely ends like a listed one is not taken for it.
   EXPECT_NE(site_offset("/x/src/myfiles/text_file.cc", 5),
             site_offset("/x/src/files/text_file.cc", 5));
+  // A listed file named from the source folder itself is the same file.
+  EXPECT_EQ(site_offset("files/text_file.cc", 5), site_offset("/x/src/files/text_file.cc", 5));
+  // A file that is not listed, its name shorter than any listed one, has place 0.
+  EXPECT_EQ(site_offset("t.cc", 5), 5u);
 }
 
 TEST(FailureText, EveryNumberHasItsFixedText) {

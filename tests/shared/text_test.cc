@@ -43,6 +43,9 @@ TEST(Text, JoinStopsAtTheTextLimit) {
   EXPECT_FAILURE(5, join(almost, "yz"));
   Text full(32767, 'x');
   EXPECT_FAILURE(5, append_byte(full, 'y'));
+  append_bytes(almost, "y", 1);
+  EXPECT_EQ(almost.size(), 32767u);
+  EXPECT_FAILURE(5, append_bytes(almost, "y", 1));
   EXPECT_EQ(join("", ""), "");
 }
 

@@ -10,7 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -125,6 +128,15 @@ Finished run_program_as(const Identity& identity, const std::string& program,
 }
 
 bool program_is_windows_build() { return TAVOK_PROGRAM_IS_WINDOWS_BUILD != 0; }
+
+std::string host_path(const std::string& path) {
+  if (!program_is_windows_build()) return path;
+  const char* drive = std::getenv("TAVOK_TEST_DRIVE");
+  std::string named =
+      std::string(1, static_cast<char>(std::toupper(drive != nullptr ? *drive : 'z'))) + ":" + path;
+  std::replace(named.begin(), named.end(), '/', '\\');
+  return named;
+}
 
 Finished run_tavok(const std::vector<std::string>& arguments, const std::string& directory) {
   return run_program(TAVOK_BINARY, arguments, directory);

@@ -32,6 +32,10 @@ Finished run_program_as(const Identity& identity, const std::string& program,
 /// console, no POSIX links and no read-only mounts to show.
 bool program_is_windows_build();
 
+/// A path of this host as the program under test names it: the same path, or for the Windows
+/// build its drive (TAVOK_TEST_DRIVE, where wine shows the root directory) and backslashes.
+std::string host_path(const std::string& path);
+
 /// Skips the rest of a program test that needs the host's own console or file system.
 #define SKIP_FOR_WINDOWS_BUILD(why)                          \
   if (program_is_windows_build()) {                          \

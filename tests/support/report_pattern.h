@@ -10,11 +10,17 @@ inline std::regex report_pattern(const std::string& text = "([^\r\n]+)") {
   return std::regex("\r\n" + text + " in module TAVOKRGP at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
 }
 
-/// The one diagnostic line on standard error for a failure text: "tavok: ", what failed, the
-/// text, what the host said and what to do; `about` and `cause` match those two parts.
-inline std::regex diagnostic_pattern(const std::string& text, const std::string& about = "[^\n]+",
-                                     const std::string& cause = "[^\n]+") {
-  return std::regex("tavok: (" + about + ": )?" + text + "(: " + cause + ")?\n");
+/// The one diagnostic line on standard error, whole: "tavok: ", what failed (the file as the
+/// host names it), the failure text, what the host said and what to do, and the line end.
+inline std::string diagnostic(const std::string& about, const std::string& text,
+                              const std::string& cause) {
+  return "tavok: " + about + ": " + text + ": " + cause + "\n";
+}
+
+/// The diagnostic line for a failure text where the name and the cause cannot be known
+/// beforehand (a random board): both are there, and nothing else is.
+inline std::regex diagnostic_form(const std::string& text) {
+  return std::regex("tavok: [^\n]+: " + text + ": [^\n]+\n");
 }
 
 #endif

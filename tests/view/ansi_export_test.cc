@@ -30,6 +30,8 @@ TEST(AnsiExport, CodesBecomeSgrAndTheScreenCodeAClear) {
   EXPECT_EQ(ansi_of("%CL\r\n|08 x|15y^Az|17w"),
             "\x1b[2J\x1b[1;1H\r\n\x1b[0;1;30;40m x\x1b[0;1;37;40myz\x1b[0;1;37;44mw\x1b[0m");
   EXPECT_EQ(ansi_of("|04red|24|9x"), "\x1b[0;31;40mred|24|9x\x1b[0m");
+  EXPECT_EQ(ansi_of("|04r|23x"), "\x1b[0;31;40mr\x1b[0;31;47mx\x1b[0m");
+  EXPECT_EQ(ansi_of("|09b"), "\x1b[0;1;34;40mb\x1b[0m");
 }
 
 TEST(AnsiExport, TheAnsiFormShowsTheSameCellsAsTheDisplayFile) {

@@ -32,4 +32,11 @@ TEST(HtmlPreview, RunsOfOneColourShareASpanAndTextIsEscaped) {
                       "</pre>"),
             std::string::npos)
       << page;
+  // Lines are parted by a line end.
+  std::vector<Screen> two_lines = {Screen{{{{U'a', 7, 0}}, {{U'b', 7, 0}}}}};
+  EXPECT_NE(html_preview(two_lines, "t")
+                .find("<pre class=\"screen\">"
+                      "<span style=\"color:#AAAAAA;background:#000000\">a</span>\n"
+                      "<span style=\"color:#AAAAAA;background:#000000\">b</span></pre>"),
+            std::string::npos);
 }

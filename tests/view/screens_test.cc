@@ -74,16 +74,21 @@ TEST(Screens, AnsiSequencesColourAndMoveAsABoardsTerminalDoes) {
       {"foreground and background", "\x1b[31;44mred on blue", {"{4,1}red on blue"}},
       {"blink is the bright background", "\x1b[5;40mX\x1b[25mY", {"{7,8}X{7,0}Y"}},
       {"bright colours", "\x1b[91mA\x1b[102mB\x1b[39;49mC", {"{12,0}A{12,10}B{7,0}C"}},
+      {"the bright backgrounds' ends", "\x1b[100mA\x1b[107mW", {"{7,8}A{7,15}W"}},
+      {"forward stops at the last column", "\x1b[200Cx", {"{7,0}" + std::string(79, ' ') + "x"}},
       {"an empty SGR resets", "\x1b[1;31mA\x1b[mB", {"{12,0}A{7,0}B"}},
+      {"bold ends", "\x1b[1mA\x1b[22mB", {"{15,0}A{7,0}B"}},
       {"back and over", "ab\x1b[2Dc", {"{7,0}cb"}},
       {"forward", "\x1b[5Cx", {"{7,0}     x"}},
       {"up", "a\r\nb\x1b[AX", {"{7,0}aX", "{7,0}b"}},
+      {"up two", "a\r\nb\r\nc\x1b[2AX", {"{7,0}aX", "{7,0}b", "{7,0}c"}},
       {"down", "a\x1b[2Bb", {"{7,0}a", "", "{7,0} b"}},
       {"to a place", "\x1b[2;3Hx", {"", "{7,0}  x"}},
       {"saved and restored", "ab\x1b[sXY\x1b[uZ", {"{7,0}abZY"}},
       {"tab stops", "a\tb", {"{7,0}a       b"}},
       {"erase to the end of the line", "abcdef\x1b[3D\x1b[K", {"{7,0}abc"}},
       {"erase the line", "abc\x1b[2K", {"{7,0}" + std::string(80, ' ')}},
+      {"erase to the cursor", "abcdef\x1b[3D\x1b[1K", {"{7,0}    ef"}},
       {"a line wraps after 80 columns",
        std::string(81, 'x'),
        {"{7,0}" + std::string(80, 'x'), "{7,0}x"}},
@@ -92,6 +97,7 @@ TEST(Screens, AnsiSequencesColourAndMoveAsABoardsTerminalDoes) {
        {"{7,0}" + std::string(80, 'x'), "{7,0}y"}},
       {"pipe codes and ANSI mixed", "|04red\x1b[1mX|17Y", {"{4,0}red{12,0}X{12,1}Y"}},
       {"other sequences are passed over", "\x1b[?7h\x1b[0Zx", {"{7,0}x"}},
+      {"a bracket without an escape is text", "a[31mb", {"{7,0}a[31mb"}},
       {"the end mark ends the data",
        "a\x1a"
        "b",
@@ -116,5 +122,15 @@ TEST(Screens, ClearingStartsAFreshScreenAndSauceIsNotShown) {
   EXPECT_EQ(first_screen(art),
             (std::vector<std::string>{"{7,0}" + std::string(40, 'a'), "{7,0}a"}));
   EXPECT_EQ(without_sauce(art).columns, 40);
+  EXPECT_EQ(without_sauce(art).content, std::string(41, 'a'));
   EXPECT_EQ(without_sauce("no record").content, "no record");
+  // The narrowest width is one column.
+  record[96] = 1;
+  record[104] = 0;
+  EXPECT_EQ(first_screen("ab\x1a" + record), (std::vector<std::string>{"{7,0}a", "{7,0}b"}));
+  // Without an end mark before the record, all of the content stays.
+  EXPECT_EQ(without_sauce("ab" + record).content, "ab");
+  // Only a character file gives a width.
+  record[94] = 2;
+  EXPECT_EQ(without_sauce("ab" + record).columns, 0);
 }
