@@ -1,0 +1,86 @@
+#include "view/picture.h"
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "view/output.h"
+
+#if defined(TAVOK_VIEW_PNG)
+#include <ansilove.h>
+#endif
+
+namespace {
+
+#if defined(TAVOK_VIEW_PNG)
+// Puts the bytes in place of the file at `path` as tavok puts its own files: a new file beside
+// the one the path leads to (a link of the runner's or root's followed), written, then renamed
+// over it; the catchable signals held meanwhile, so that no way out leaves the new file behind.
+void replace_with(const std::string& path, const std::string& bytes) {
+  platform::Result<std::string> target = platform::follow_trusted_link(path);
+  if (target.refusal != platform::Refusal::none) {
+    throw Failed{path + ": " + reason_of(target.refusal)};
+  }
+  if (platform::entry_kind(target.value).value == platform::EntryKind::directory) {
+    throw Failed{path + ": a directory; give the path of the PNG file to write"};
+  }
+  platform::hold_ending_signals();
+  platform::Result<platform::Temporary> made = platform::create_temporary_beside(target.value);
+  platform::Refusal refused = made.refusal;
+  if (refused == platform::Refusal::none) {
+    std::size_t sent = 0;
+    while (refused == platform::Refusal::none && sent < bytes.size()) {
+      platform::Result<std::size_t> wrote =
+          platform::write_bytes(made.value.handle, bytes.data() + sent, bytes.size() - sent);
+      refused = wrote.refusal != platform::Refusal::none ? wrote.refusal
+                : wrote.value == 0                       ? platform::Refusal::no_space
+                                                         : platform::Refusal::none;
+      sent += wrote.value;
+    }
+    platform::Refusal closed = platform::close_handle(made.value.handle);
+    if (refused == platform::Refusal::none) refused = closed;
+    if (refused == platform::Refusal::none) {
+      refused = platform::replace_file(made.value.path, target.value);
+    }
+    if (refused != platform::Refusal::none) platform::remove_file(made.value.path);
+  }
+  platform::release_ending_signals();
+  if (refused != platform::Refusal::none) throw Failed{path + ": " + reason_of(refused)};
+}
+#endif
+
+}  // namespace
+
+void draw_picture(const AnsiForm& form, const std::string& path) {
+#if defined(TAVOK_VIEW_PNG)
+  struct ansilove_ctx context {};
+  struct ansilove_options settings {};
+  if (ansilove_init(&context, &settings) != 0) {
+    throw Failed{path + ": the picture drawer could not start"};
+  }
+  settings.icecolors = form.ice;
+  settings.columns = static_cast<std::int16_t>(form.columns);
+  // The drawer reads the ANSI form where it lies in memory: no file of it is ever made.
+  context.buffer = reinterpret_cast<std::uint8_t*>(const_cast<char*>(form.bytes.data()));
+  context.length = form.bytes.size();
+  context.maplen = 0;
+  int drawn = ansilove_ansi(&context, &settings);
+  std::string png;
+  std::string error;
+  if (drawn == 0) {
+    png.assign(reinterpret_cast<const char*>(context.png.buffer),
+               static_cast<std::size_t>(context.png.length));
+  } else {
+    error = ansilove_error(&context);
+  }
+  context.buffer = nullptr;  // the form's, not the drawer's to give back
+  context.length = context.maplen = 0;
+  ansilove_clean(&context);
+  if (drawn != 0) throw Failed{path + ": the picture could not be drawn: " + error};
+  replace_with(path, png);
+#else
+  (void)form;
+  throw Failed{path +
+               ": this build draws no pictures: they are drawn by tavok-view on Linux, "
+               "with libansilove"};
+#endif
+}
