@@ -50,12 +50,14 @@ class Terminal {
     ++row_;
     if (row_ > bottom_) {  // the page scrolls: the rows above it are final
       bottom_ = row_;
-      while (first_ < top() && !page_.empty()) {
-        hand_on(page_.front());
-        page_.pop_front();
-        ++first_;
+      for (; first_ < top(); ++first_) {
+        if (page_.empty()) {
+          hand_on(Row{});  // a row that nothing was written to
+        } else {
+          hand_on(page_.front());
+          page_.pop_front();
+        }
       }
-      first_ = std::max(first_, top());
     }
   }
 
@@ -74,6 +76,7 @@ class Terminal {
   void clear_screen() {
     drop_empty_rows();
     if (begun_ || !page_.empty()) finish();
+    empty_rows_ = 0;
     shape_.cleared = true;
     begun_ = false;
     page_.clear();
@@ -127,6 +130,7 @@ class Terminal {
     for (const Row& row : page_)
       hand_on(row);
     page_.clear();
+    empty_rows_ = 0;
     if (!begun_) sink_.begin_screen(shape_);
     begun_ = true;
   }
@@ -139,9 +143,17 @@ class Terminal {
       page_.pop_back();
   }
 
+  // Rows that show nothing are held back as a count until a row that shows something follows
+  // them: the screen ends with its last row that shows anything, however it scrolled.
   void hand_on(const Row& row) {
+    if (row.cells.empty() && row.rest == default_blank) {
+      ++empty_rows_;
+      return;
+    }
     if (!begun_) sink_.begin_screen(shape_);
     begun_ = true;
+    for (; empty_rows_ > 0; --empty_rows_)
+      sink_.row(Row{});
     sink_.row(row);
   }
 
@@ -263,6 +275,7 @@ class Terminal {
   ScreenShape shape_;
   const ScreenSink& sink_;
   bool begun_ = false;            // the sink was told of this screen
+  long empty_rows_ = 0;           // rows that show nothing, not yet handed on
   std::deque<Row> page_;          // the rows from first_ down that the cursor can still change
   int first_ = 0;                 // the screen row of page_.front()
   int bottom_ = screen_rows - 1;  // the page's last row: the lowest a line feed reached

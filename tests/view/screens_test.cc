@@ -176,7 +176,14 @@ TEST(Screens, HugeMovesStayInsideTheScreen) {
       {"down stops at the page's bottom", "\x1b[2000000000BX", below},
       {"twice", "\x1b[2147483647B\x1b[2147483647BX", below},
       {"a place below the page", "\x1b[99999999999999999999;1HX", below},
+      {"rows that show nothing at the end are not kept", "x" + std::string(40, '\n'), {"{7,0}x"}},
       {"up stops at the page's top", "a\r\n\x1b[99AX", {"{7,0}X"}},
+      {"line feeds scroll the page past rows never written", std::string(30, '\n') + "X",
+       [] {
+         Lines rows(30, "");
+         rows.push_back("{7,0}X");
+         return rows;
+       }()},
       {"forward stops at the margin", "\x1b[99999999999999CX", {"{7,0}" + blanks(79) + "X"}},
   };
   for (const Case& c : cases)
