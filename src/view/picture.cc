@@ -20,9 +20,16 @@ void replace_with(const std::string& path, const std::string& bytes) {
   if (target.refusal != platform::Refusal::none) {
     throw Failed{path + ": " + reason_of(target.refusal)};
   }
-  if (platform::entry_kind(target.value).value == platform::EntryKind::directory) {
+  platform::EntryKind kind = platform::entry_kind(target.value).value;
+  if (kind == platform::EntryKind::directory) {
     throw Failed{path + ": a directory; give the path of the PNG file to write"};
   }
+  if (kind == platform::EntryKind::other) {  // a device or a FIFO is never replaced by a file
+    throw Failed{path + ": not a plain file; give the path of the PNG file to write"};
+  }
+  // From here to the rename the run is not to be broken off: the break key is turned off
+  // (SIGINT ignored) and the other catchable signals are held.
+  platform::begin_run();
   platform::hold_ending_signals();
   platform::Result<platform::Temporary> made = platform::create_temporary_beside(target.value);
   platform::Refusal refused = made.refusal;
