@@ -88,7 +88,7 @@ std::string sauce_for(const AnsiForm& form, std::string_view title, std::string_
   put_field(record, "", 20);  // author
   put_field(record, "", 20);  // group
   put_field(record, date, 8);
-  put_number(record, static_cast<std::uint32_t>(form.bytes.size()), 4);
+  put_number(record, static_cast<std::uint32_t>(form.sent + form.bytes.size()), 4);
   record += '\x01';  // a character file
   record += '\x01';  // of ANSI
   put_number(record, static_cast<std::uint32_t>(form.columns), 2);

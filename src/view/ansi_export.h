@@ -1,6 +1,7 @@
 #ifndef TAVOK_VIEW_ANSI_EXPORT_H
 #define TAVOK_VIEW_ANSI_EXPORT_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +11,12 @@
 /// A standard ANSI file of screens, as it is written: for a board that reads ANSI and no pipe
 /// codes, and for the picture drawer.
 struct AnsiForm {
-  std::string bytes;   ///< The file so far.
-  int columns = 80;    ///< The width of the terminal it is for.
-  bool clears = true;  ///< A clear where a screen was begun by one (not for a picture).
-  int rows = 0;        ///< The rows written.
-  bool ice = false;    ///< A screen in iCE colours was written.
+  std::string bytes;     ///< The file so far, or what is not yet sent of it.
+  std::size_t sent = 0;  ///< The bytes already sent on before `bytes`.
+  int columns = 80;      ///< The width of the terminal it is for.
+  bool clears = true;    ///< A clear where a screen was begun by one (not for a picture).
+  int rows = 0;          ///< The rows written.
+  bool ice = false;      ///< A screen in iCE colours was written.
 };
 
 /// A sink that writes the screens into the form, from their cells: one SGR (the whole state)

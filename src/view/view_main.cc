@@ -161,10 +161,17 @@ void show(const Request& request) {
     form.clears = !request.png;
     ScreenSink sink = ansi_sink(form);
     Output output;
+    // The export goes out as it is made; the picture's drawer needs all of it at once.
+    ScreenSink streaming{sink.begin_screen, [&](const Row& row) {
+                           sink.row(row);
+                           if (!request.ansi) return;
+                           std::size_t size = form.bytes.size();
+                           output.send(form.bytes);
+                           if (form.bytes.empty()) form.sent += size;
+                         }};
     for (std::string& bytes : contents) {
-      draw_screens(bytes, request.codes, sink);
+      draw_screens(bytes, request.codes, streaming);
       bytes = std::string();
-      if (request.ansi) output.send(form.bytes);
     }
     finish_ansi(form);
     if (request.sauce_title) {

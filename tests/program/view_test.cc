@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "support/board.h"
@@ -80,4 +81,23 @@ TEST(View, ADashReadsStandardInputAsListNextWritesIt) {
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.output, named.output);
   EXPECT_NE(piped.output.find("One"), std::string::npos);
+}
+
+TEST(View, TheAnsiFormIsWrittenByteForByteWithItsSauceRecord) {
+  // On every host: no line end is turned into another on the way out (Windows text mode would
+  // write CR CR LF and make the SAUCE record's size wrong).
+  Board board;
+  std::string display = example_display(board);
+  Finished ansi =
+      run_program(TAVOK_VIEW_BINARY, {"--ansi", "--sauce", "Box", display}, board.path());
+  ASSERT_EQ(ansi.status, 0) << ansi.errors;
+  EXPECT_EQ(ansi.output.find("\r\r"), std::string::npos);
+  ASSERT_GT(ansi.output.size(), 129u);
+  std::size_t body = ansi.output.size() - 129;
+  EXPECT_EQ(ansi.output.substr(body, 8), "\x1aSAUCE00");
+  const auto* size = reinterpret_cast<const unsigned char*>(ansi.output.data() + body + 91);
+  EXPECT_EQ(size[0] | size[1] << 8 | size[2] << 16 | size[3] << 24, static_cast<int>(body));
+  // The box's four rows: the cleared screen's empty first row, then three ending in CR LF.
+  EXPECT_EQ(std::count(ansi.output.begin(), ansi.output.begin() + static_cast<long>(body), '\n'),
+            4);
 }
