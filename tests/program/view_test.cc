@@ -101,3 +101,30 @@ TEST(View, TheAnsiFormIsWrittenByteForByteWithItsSauceRecord) {
   EXPECT_EQ(std::count(ansi.output.begin(), ansi.output.begin() + static_cast<long>(body), '\n'),
             4);
 }
+
+TEST(View, TheWindowsBuildWritesTheSameBytes) {
+  // tavok-view.exe under wine, beside the tavok.exe under test: standard output is binary, so
+  // its ANSI export and HTML page are byte for byte those of the Linux build.
+  if (!program_is_windows_build()) GTEST_SKIP() << "only where the Windows build is tested";
+  std::string windows_view = std::string(TAVOK_WINDOWS_VIEW);
+  if (::access(windows_view.c_str(), R_OK) != 0) GTEST_SKIP() << windows_view << " not built";
+  Board board;
+  std::string display = example_display(board);
+  board.write("art.ans", "\x1b[1;31mA\r\n\nB\x1b[44m\x1b[K");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--ansi", "--sauce", "Box", "show.ans"},
+        std::vector<std::string>{"--ansi", "art.ans"},
+        std::vector<std::string>{"--html", "art.ans"}}) {
+    std::vector<std::string> under_wine = {windows_view};
+    under_wine.insert(under_wine.end(), arguments.begin(), arguments.end());
+    Finished windows = run_program("/usr/bin/wine", under_wine, board.path(), "", 60);
+    Finished linux = run_program(TAVOK_VIEW_BINARY, arguments, board.path());
+    EXPECT_EQ(windows.status, 0) << windows.errors;
+    EXPECT_EQ(windows.output, linux.output) << arguments.front() << " " << arguments.back();
+  }
+  Finished picture = run_program("/usr/bin/wine", {windows_view, "--png", "p.png", "art.ans"},
+                                 board.path(), "", 60);
+  EXPECT_EQ(picture.status, 1);
+  EXPECT_NE(picture.errors.find("this build draws no pictures"), std::string::npos);
+  EXPECT_FALSE(board.read("p.png").has_value());
+}
