@@ -22,6 +22,9 @@ constexpr Cell default_blank{};
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
+// A row's number from the top of the screen: as many as the bytes have line feeds.
+using Line = long long;
+
 // A board's caller's terminal, as far as display files and ANSI art drive it. It holds only
 // the page the cursor can still reach; a row that scrolls above it is handed to the sink.
 class Terminal {
@@ -80,7 +83,8 @@ class Terminal {
     shape_.cleared = true;
     begun_ = false;
     page_.clear();
-    first_ = row_ = column_ = saved_row_ = saved_column_ = 0;
+    first_ = row_ = saved_row_ = 0;
+    column_ = saved_column_ = 0;
     bottom_ = screen_rows - 1;
     if (!(blank() == default_blank)) {
       for (int row = 0; row < screen_rows; ++row)
@@ -136,7 +140,7 @@ class Terminal {
   }
 
  private:
-  int top() const { return bottom_ - (screen_rows - 1); }
+  Line top() const { return bottom_ - (screen_rows - 1); }
 
   void drop_empty_rows() {
     while (!page_.empty() && page_.back().cells.empty() && page_.back().rest == default_blank)
@@ -158,8 +162,8 @@ class Terminal {
   }
 
   // The row of the page, made (with the rows above it) where nothing was written yet.
-  Row& row_at(int row) {
-    while (first_ + static_cast<int>(page_.size()) <= row)
+  Row& row_at(Line row) {
+    while (first_ + static_cast<Line>(page_.size()) <= row)
       page_.emplace_back();
     return page_[static_cast<std::size_t>(row - first_)];
   }
@@ -237,7 +241,7 @@ class Terminal {
   // EL: 0 from the cursor to the end of the row, 1 from its start to the cursor, 2 all of it.
   void erase_in_line(int which) { erase_row(row_, which); }
 
-  void erase_row(int number, int which) {
+  void erase_row(Line number, int which) {
     Row& row = row_at(number);
     auto column = static_cast<std::size_t>(column_);
     if (which == 0) {
@@ -263,10 +267,10 @@ class Terminal {
       clear_screen();
     } else if (which == 0) {
       erase_row(row_, 0);
-      for (int row = row_ + 1; row <= bottom_; ++row)
+      for (Line row = row_ + 1; row <= bottom_; ++row)
         erase_row(row, 2);
     } else if (which == 1) {
-      for (int row = top(); row < row_; ++row)
+      for (Line row = top(); row < row_; ++row)
         erase_row(row, 2);
       erase_row(row_, 1);
     }
@@ -274,14 +278,14 @@ class Terminal {
 
   ScreenShape shape_;
   const ScreenSink& sink_;
-  bool begun_ = false;            // the sink was told of this screen
-  long empty_rows_ = 0;           // rows that show nothing, not yet handed on
-  std::deque<Row> page_;          // the rows from first_ down that the cursor can still change
-  int first_ = 0;                 // the screen row of page_.front()
-  int bottom_ = screen_rows - 1;  // the page's last row: the lowest a line feed reached
-  int row_ = 0;
+  bool begun_ = false;             // the sink was told of this screen
+  long empty_rows_ = 0;            // rows that show nothing, not yet handed on
+  std::deque<Row> page_;           // the rows from first_ down that the cursor can still change
+  Line first_ = 0;                 // the screen row of page_.front()
+  Line bottom_ = screen_rows - 1;  // the page's last row: the lowest a line feed reached
+  Line row_ = 0;
   int column_ = 0;
-  int saved_row_ = 0;
+  Line saved_row_ = 0;
   int saved_column_ = 0;
   int foreground_ = default_blank.foreground;
   int background_ = default_blank.background;
