@@ -153,7 +153,7 @@ TEST(Screens, AnsiSequencesColourAndMoveAsADosTerminalDoes) {
       {"a line wraps after 80 columns",
        std::string(81, 'x'),
        {"{7,0}" + std::string(80, 'x'), "{7,0}x"}},
-      {"other sequences are passed over", "\x1b[?7h\x1b[=7h\x1b[0Zx", {"{7,0}x"}},
+      {"other sequences are passed over", "\x1b[?7h\x1b[=7h\x1b[0Z\x1b[2@x", {"{7,0}x"}},
       {"a sequence cut off by a byte shows that byte", "\x1b[3\x01X", {"{7,0}\u263AX"}},
       {"a sequence cut off by the end shows nothing", "ab\x1b[3", {"{7,0}ab"}},
       {"the end mark ends the data",
