@@ -46,9 +46,8 @@ std::optional<Picture> picture_of(const Board& board, const std::string& png) {
   return picture;
 }
 
-// The colours of a character cell as "#RRGGBB on #RRGGBB": its most common colour is the
-// background, the next the foreground (the background alone for a blank).
-std::string colours_of(const Picture& picture, int row, int column) {
+// How many pixels of each colour ("#RRGGBB") a character cell of the picture has.
+std::map<std::string, int> colour_counts(const Picture& picture, int row, int column) {
   std::map<std::string, int> counts;
   for (int y = row * cell_height; y < (row + 1) * cell_height; ++y) {
     for (int x = column * cell_width; x < (column + 1) * cell_width; ++x) {
@@ -61,6 +60,13 @@ std::string colours_of(const Picture& picture, int row, int column) {
       ++counts[colour];
     }
   }
+  return counts;
+}
+
+// The colours of a character cell as "#RRGGBB on #RRGGBB": its most common colour is the
+// background, the next the foreground (the background alone for a blank).
+std::string colours_of(const Picture& picture, int row, int column) {
+  std::map<std::string, int> counts = colour_counts(picture, row, column);
   std::string background, foreground;
   int most = -1, next = -1;
   for (const auto& [colour, count] : counts) {
@@ -137,17 +143,8 @@ std::string vga(int colour) {
 // The distinct colours of a character cell of the picture.
 std::set<std::string> colours_in(const Picture& picture, int row, int column) {
   std::set<std::string> found;
-  for (int y = row * cell_height; y < (row + 1) * cell_height; ++y) {
-    for (int x = column * cell_width; x < (column + 1) * cell_width; ++x) {
-      std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 3;
-      char colour[8];
-      std::snprintf(colour, sizeof colour, "#%02X%02X%02X",
-                    static_cast<unsigned char>(picture.rgb[at]),
-                    static_cast<unsigned char>(picture.rgb[at + 1]),
-                    static_cast<unsigned char>(picture.rgb[at + 2]));
-      found.insert(colour);
-    }
-  }
+  for (const auto& [colour, count] : colour_counts(picture, row, column))
+    found.insert(colour);
   return found;
 }
 
