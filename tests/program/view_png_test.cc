@@ -9,14 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "support/board.h"
 #include "support/process.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -28,6 +32,10 @@ namespace {
 bool is_whole_png(const std::optional<std::string>& bytes) {
   return bytes && bytes->rfind("\x89PNG\r\n\x1a\n", 0) == 0 && bytes->size() > 12 &&
          bytes->compare(bytes->size() - 8, 4, "IEND") == 0;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 bool is_link(const std::string& path) {
@@ -158,4 +166,28 @@ TEST(ViewPng, NoSignalLeavesAFileBehind) {
       EXPECT_TRUE(!picture || is_whole_png(picture)) << "a picture half written";
     }
   }
+}
+
+TEST(ViewPng, AFullDiskIsSaidAndTheOldPictureKept) {
+  NEEDS_PICTURES();
+  SKIP_FOR_WINDOWS_BUILD("it draws no pictures");
+  SmallDisk disk(64);
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+  Board board;
+  std::string art;
+  for (int row = 0; row < 2000; ++row)
+    art += "\x1b[1;3" + std::to_string(row % 8) + "m" + std::to_string(row * 7919) + "\r\n";
+  board.write("in.ans", art);
+  std::string output = disk.path() + "/out.png";
+  write_file(output, "old picture");
+  write_file(disk.path() + "/filler", std::string(40 * 1024, 'f'));
+  Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", output, "in.ans"}, board.path());
+  EXPECT_EQ(drawn.status, 1);
+  EXPECT_EQ(drawn.errors, "tavok-view: " + output + ": no space left on the device\n");
+  EXPECT_EQ(read_file(output), "old picture");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "out.png"}));  // nothing left behind
 }
