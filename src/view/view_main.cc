@@ -1,11 +1,14 @@
 // tavok-view: shows display files and ANSI art the way a board shows them to its callers, and
 // turns them into a standard ANSI file or a picture.
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
