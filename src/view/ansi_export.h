@@ -1,16 +1,38 @@
 #ifndef TAVOK_VIEW_ANSI_EXPORT_H
 #define TAVOK_VIEW_ANSI_EXPORT_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
-/// A display file as a standard ANSI file, for a board that reads ANSI and no pipe codes:
-/// CP437 bytes as they stand, "%CL" as clear-screen and home, pipe colours as SGR (the bright
-/// foregrounds as bold), caret codes dropped, and a reset at the end.
-std::string ansi_of(std::string_view display);
+#include "view/screens.h"
 
-/// A SAUCE record for an ANSI file of `bytes` (80 columns, its lines counted), with the title
+/// A standard ANSI file of screens, as it is written: for a board that reads ANSI and no pipe
+/// codes, and for the picture drawer.
+struct AnsiForm {
+  std::string bytes;     ///< The file so far, or what is not yet sent of it.
+  std::size_t sent = 0;  ///< The bytes already sent on before `bytes`.
+  int columns = 80;      ///< The width of the terminal it is for.
+  bool clears = true;    ///< A clear where a screen was begun by one (not for a picture).
+  int rows = 0;          ///< The rows written.
+  bool ice = false;      ///< A screen in iCE colours was written.
+};
+
+/// A sink that writes the screens into the form, from their cells: one SGR (the whole state)
+/// where the colours change, every row written out, a row coloured to the right margin by an
+/// erase written as blanks, and rows ending in CR LF, but for a full row (the terminal has
+/// wrapped by then, as DOS terminals do).
+ScreenSink ansi_sink(AnsiForm& form);
+
+/// What ends the form: a reset.
+void finish_ansi(AnsiForm& form);
+
+/// The screens as a standard ANSI file for an 80-column terminal, with the clears.
+std::string ansi_of(const std::vector<Screen>& screens);
+
+/// A SAUCE record for an ANSI file (its size, width, rows and iCE colours), with the title
 /// (cut to 35 characters) and the date ("CCYYMMDD"), and the 0x1A that goes before it.
-std::string sauce_for(std::string_view bytes, std::string_view title, std::string_view date);
+std::string sauce_for(const AnsiForm& form, std::string_view title, std::string_view date);
 
 #endif

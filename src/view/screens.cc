@@ -1,53 +1,95 @@
 #include "view/screens.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <deque>
 
 #include "display/box.h"
 #include "shared/palette.h"
-#include "view/cp437.h"
 
 namespace {
 
-constexpr int default_foreground = 7;
-constexpr int default_background = 0;
 constexpr int default_columns = 80;
 constexpr int tab_width = 8;
+constexpr int largest_parameter = 9999;  // more than any screen moves
+constexpr std::size_t most_parameters = 32;
 constexpr char escape = 0x1B;
 constexpr char end_mark = 0x1A;
+constexpr char bell = 0x07;
+constexpr char backspace = 0x08;
+constexpr Cell default_blank{};
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
-// A board's terminal, as far as display files and ANSI art move it.
+// A row's number from the top of the screen: as many as the bytes have line feeds.
+using Line = long long;
+
+// A board's caller's terminal, as far as display files and ANSI art drive it. It holds only
+// the page the cursor can still reach; a row that scrolls above it is handed to the sink.
 class Terminal {
  public:
-  explicit Terminal(int columns) : columns_(columns), screens_(1) {}
+  Terminal(ScreenShape shape, const ScreenSink& sink) : shape_(shape), sink_(sink) {}
 
-  std::vector<Screen> finished() && {
-    if (screens_.size() > 1 && screens_.back().lines.empty()) screens_.pop_back();
-    return std::move(screens_);
-  }
-
-  // A character at the cursor, which then moves on; past the last column the line wraps.
-  void put(char32_t character) {
-    if (column_ >= columns_) {
+  // A character at the cursor, which then moves on; writing the last column moves it to the
+  // next line at once (the DOS wrap), not at the next character.
+  void write(unsigned char glyph) {
+    Row& row = row_at(row_);
+    auto column = static_cast<std::size_t>(column_);
+    if (row.cells.size() <= column) row.cells.resize(column + 1, row.rest);
+    Cell cell = current();
+    cell.glyph = glyph;
+    row.cells[column] = cell;
+    if (++column_ == shape_.columns) {
       column_ = 0;
-      ++row_;
+      line_feed();
     }
-    std::vector<Cell>& line = line_at(row_);
-    if (static_cast<int>(line.size()) <= column_) line.resize(column_ + 1, blank());
-    line[static_cast<std::size_t>(column_)] = {character, foreground(), background()};
-    ++column_;
   }
 
   void carriage_return() { column_ = 0; }
-  void line_feed() { ++row_; }
-  void tab() { column_ = std::min(columns_ - 1, (column_ / tab_width + 1) * tab_width); }
+  void backspace() { column_ = std::max(0, column_ - 1); }
 
-  // A fresh screen, the cursor at its top left: nothing drawn yet is lost.
+  void line_feed() {
+    ++row_;
+    if (row_ > bottom_) {  // the page scrolls: the rows above it are final
+      bottom_ = row_;
+      for (; first_ < top(); ++first_) {
+        if (page_.empty()) {
+          hand_on(Row{});  // a row that nothing was written to
+        } else {
+          hand_on(page_.front());
+          page_.pop_front();
+        }
+      }
+    }
+  }
+
+  void tab() {
+    int stop = (column_ / tab_width + 1) * tab_width;
+    if (stop < shape_.columns) {
+      column_ = stop;
+    } else {  // the blanks up to the stop would run past the margin
+      column_ = 0;
+      line_feed();
+    }
+  }
+
+  // A fresh screen, the cursor at its top left, painted in the current background. A screen
+  // that showed nothing yet is not kept.
   void clear_screen() {
-    if (!screens_.back().lines.empty()) screens_.emplace_back();
-    row_ = column_ = 0;
+    drop_empty_rows();
+    if (begun_ || !page_.empty()) finish();
+    empty_rows_ = 0;
+    shape_.cleared = true;
+    begun_ = false;
+    page_.clear();
+    first_ = row_ = saved_row_ = 0;
+    column_ = saved_column_ = 0;
+    bottom_ = screen_rows - 1;
+    if (!(blank() == default_blank)) {
+      for (int row = 0; row < screen_rows; ++row)
+        row_at(row).rest = blank();
+    }
   }
 
   void set_pipe_colour(int code) {
@@ -66,39 +108,85 @@ class Terminal {
     auto parameter = [&](std::size_t index, int otherwise) {
       return index < parameters.size() && parameters[index] > 0 ? parameters[index] : otherwise;
     };
+    int count = parameter(0, 1);
     switch (final) {
       case 'm': select_graphic_rendition(parameters); break;
-      case 'A': row_ = std::max(0, row_ - parameter(0, 1)); break;
-      case 'B': row_ += parameter(0, 1); break;
-      case 'C': column_ = std::min(columns_ - 1, column_ + parameter(0, 1)); break;
-      case 'D': column_ = std::max(0, std::min(column_, columns_ - 1) - parameter(0, 1)); break;
+      case 'A': row_ = std::max(top(), row_ - count); break;
+      case 'B': row_ = std::min(bottom_, row_ + count); break;
+      case 'C': column_ = std::min(shape_.columns - 1, column_ + count); break;
+      case 'D': column_ = std::max(0, column_ - count); break;
       case 'H':
       case 'f':
-        row_ = parameter(0, 1) - 1;
-        column_ = std::min(columns_, parameter(1, 1)) - 1;
+        row_ = top() + std::min(count, screen_rows) - 1;
+        column_ = std::min(parameter(1, 1), shape_.columns) - 1;
         break;
       case 's': saved_row_ = row_, saved_column_ = column_; break;
-      case 'u': row_ = saved_row_, column_ = saved_column_; break;
-      case 'J':
-        if (parameter(0, 0) == 2)
-          clear_screen();
-        else
-          erase_below();
-        break;
-      case 'K': erase_in_line(parameter(0, 0)); break;
+      case 'u': row_ = std::max(top(), saved_row_), column_ = saved_column_; break;
+      case 'J': erase_in_page(parameters.empty() ? 0 : parameters[0]); break;
+      case 'K': erase_in_line(parameters.empty() ? 0 : parameters[0]); break;
       default: break;  // not one that moves or colours the art
     }
   }
 
- private:
-  int foreground() const { return foreground_ + (bold_ || bright_foreground_ ? 8 : 0); }
-  int background() const { return background_ + (blink_ || bright_background_ ? 8 : 0); }
-  Cell blank() const { return {U' ', default_foreground, background()}; }
+  // Hands on the rows still held: the page, down to its last row that shows anything.
+  void finish() {
+    drop_empty_rows();
+    for (const Row& row : page_)
+      hand_on(row);
+    page_.clear();
+    empty_rows_ = 0;
+    if (!begun_) sink_.begin_screen(shape_);
+    begun_ = true;
+  }
 
-  std::vector<Cell>& line_at(int row) {
-    std::vector<std::vector<Cell>>& lines = screens_.back().lines;
-    if (static_cast<int>(lines.size()) <= row) lines.resize(static_cast<std::size_t>(row) + 1);
-    return lines[static_cast<std::size_t>(row)];
+ private:
+  Line top() const { return bottom_ - (screen_rows - 1); }
+
+  void drop_empty_rows() {
+    while (!page_.empty() && page_.back().cells.empty() && page_.back().rest == default_blank)
+      page_.pop_back();
+  }
+
+  // Rows that show nothing are held back as a count until a row that shows something follows
+  // them: the screen ends with its last row that shows anything, however it scrolled.
+  void hand_on(const Row& row) {
+    if (row.cells.empty() && row.rest == default_blank) {
+      ++empty_rows_;
+      return;
+    }
+    if (!begun_) sink_.begin_screen(shape_);
+    begun_ = true;
+    for (; empty_rows_ > 0; --empty_rows_)
+      sink_.row(Row{});
+    sink_.row(row);
+  }
+
+  // The row of the page, made (with the rows above it) where nothing was written yet.
+  Row& row_at(Line row) {
+    while (first_ + static_cast<Line>(page_.size()) <= row)
+      page_.emplace_back();
+    return page_[static_cast<std::size_t>(row - first_)];
+  }
+
+  Cell current() const {
+    int foreground = reverse_ ? background_ : foreground_;
+    int background = reverse_ ? foreground_ : background_;
+    Cell cell;
+    cell.foreground =
+        static_cast<unsigned char>(foreground + (bold_ || bright_foreground_ ? 8 : 0));
+    bool bright = bright_background_ || (blink_ && shape_.ice);
+    cell.background = static_cast<unsigned char>(background + (bright ? 8 : 0));
+    cell.blink = blink_ && !shape_.ice;
+    return cell;
+  }
+
+  // What an erase leaves: a blank in the current background (and blink, as a terminal does).
+  Cell blank() const {
+    Cell cell = current();
+    cell.glyph = ' ';
+    cell.foreground = default_blank.foreground;
+    cell.blink = false;
+    return cell;
   }
 
   void select_graphic_rendition(const std::vector<int>& parameters) {
@@ -110,18 +198,22 @@ class Terminal {
         bold_ = true;
       } else if (value == 5 || value == 6) {
         blink_ = true;
+      } else if (value == 7) {
+        reverse_ = true;
       } else if (value == 22) {
         bold_ = false;
       } else if (value == 25) {
         blink_ = false;
+      } else if (value == 27) {
+        reverse_ = false;
       } else if (value >= 30 && value <= 37) {
         set_foreground(palette_of_sgr(value - 30), false);
       } else if (value == 39) {
-        set_foreground(default_foreground, false);
+        set_foreground(default_blank.foreground, false);
       } else if (value >= 40 && value <= 47) {
         set_background(palette_of_sgr(value - 40), false);
       } else if (value == 49) {
-        set_background(default_background, false);
+        set_background(default_blank.background, false);
       } else if (value >= 90 && value <= 97) {
         set_foreground(palette_of_sgr(value - 90), true);
       } else if (value >= 100 && value <= 107) {
@@ -141,48 +233,133 @@ class Terminal {
   }
 
   void reset() {
-    foreground_ = default_foreground;
-    background_ = default_background;
-    bold_ = blink_ = bright_foreground_ = bright_background_ = false;
+    foreground_ = default_blank.foreground;
+    background_ = default_blank.background;
+    bold_ = blink_ = reverse_ = bright_foreground_ = bright_background_ = false;
   }
 
-  void erase_in_line(int which) {
-    std::vector<Cell>& line = line_at(row_);
-    std::size_t from = which == 0 ? static_cast<std::size_t>(column_) : 0;
-    std::size_t to = which == 1 ? static_cast<std::size_t>(column_) + 1 : line.size();
-    if (which == 0 && background() == default_background) {
-      line.resize(std::min(line.size(), from));
-      return;
+  // EL: 0 from the cursor to the end of the row, 1 from its start to the cursor, 2 all of it.
+  void erase_in_line(int which) { erase_row(row_, which); }
+
+  void erase_row(Line number, int which) {
+    Row& row = row_at(number);
+    auto column = static_cast<std::size_t>(column_);
+    if (which == 0) {
+      if (row.cells.size() > column) {
+        row.cells.resize(column);
+      } else {
+        row.cells.resize(column, row.rest);
+      }
+      row.rest = blank();
+    } else if (which == 1) {
+      if (row.cells.size() <= column) row.cells.resize(column + 1, row.rest);
+      std::fill(row.cells.begin(), row.cells.begin() + static_cast<std::ptrdiff_t>(column) + 1,
+                blank());
+    } else if (which == 2) {
+      row.cells.clear();
+      row.rest = blank();
     }
-    if (which != 1) to = static_cast<std::size_t>(columns_);
-    if (line.size() < to) line.resize(to, blank());
-    std::fill(line.begin() + static_cast<std::ptrdiff_t>(from),
-              line.begin() + static_cast<std::ptrdiff_t>(to), blank());
   }
 
-  void erase_below() {
-    erase_in_line(0);
-    std::vector<std::vector<Cell>>& lines = screens_.back().lines;
-    if (static_cast<int>(lines.size()) > row_ + 1) lines.resize(static_cast<std::size_t>(row_) + 1);
+  // ED: 0 from the cursor to the end of the page, 1 from its top to the cursor, 2 all of it.
+  void erase_in_page(int which) {
+    if (which == 2) {
+      clear_screen();
+    } else if (which == 0) {
+      erase_row(row_, 0);
+      for (Line row = row_ + 1; row <= bottom_; ++row)
+        erase_row(row, 2);
+    } else if (which == 1) {
+      for (Line row = top(); row < row_; ++row)
+        erase_row(row, 2);
+      erase_row(row_, 1);
+    }
   }
 
-  int columns_;
-  std::vector<Screen> screens_;
-  int row_ = 0;
+  ScreenShape shape_;
+  const ScreenSink& sink_;
+  bool begun_ = false;             // the sink was told of this screen
+  long empty_rows_ = 0;            // rows that show nothing, not yet handed on
+  std::deque<Row> page_;           // the rows from first_ down that the cursor can still change
+  Line first_ = 0;                 // the screen row of page_.front()
+  Line bottom_ = screen_rows - 1;  // the page's last row: the lowest a line feed reached
+  Line row_ = 0;
   int column_ = 0;
-  int saved_row_ = 0;
+  Line saved_row_ = 0;
   int saved_column_ = 0;
-  int foreground_ = default_foreground;
-  int background_ = default_background;
-  bool bold_ = false;               ///< SGR 1: the bright form of the foreground.
-  bool blink_ = false;              ///< SGR 5: the bright form of the background, as in art.
-  bool bright_foreground_ = false;  ///< SGR 90 to 97.
-  bool bright_background_ = false;  ///< SGR 100 to 107.
+  int foreground_ = default_blank.foreground;
+  int background_ = default_blank.background;
+  bool bold_ = false;               // SGR 1: the bright form of the foreground
+  bool blink_ = false;              // SGR 5: blink, or in iCE colours the bright background
+  bool reverse_ = false;            // SGR 7: foreground and background swapped
+  bool bright_foreground_ = false;  // SGR 90 to 97
+  bool bright_background_ = false;  // SGR 100 to 107
 };
 
 std::uint16_t little_endian(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// The pipe code at the start of the bytes ("|00" to "|23"), or -1.
+int pipe_code(std::string_view rest) {
+  if (rest.size() < static_cast<std::size_t>(box::pipe_code_length) || rest[0] != box::pipe ||
+      !is_digit(rest[1]) || !is_digit(rest[2])) {
+    return -1;
+  }
+  int code = (rest[1] - '0') * 10 + (rest[2] - '0');
+  return code <= 23 ? code : -1;
+}
+
+// A caret code: the caret and a byte that is shown (not one that moves the cursor or begins a
+// sequence) take no column.
+bool is_caret_code(std::string_view rest) {
+  if (rest.size() < static_cast<std::size_t>(box::caret_code_length) || rest[0] != box::caret)
+    return false;
+  char next = rest[1];
+  return next != escape && next != '\r' && next != '\n' && next != '\t' && next != end_mark;
+}
+
+bool reads_pipe_codes(std::string_view bytes, const Sauce& sauce, Codes codes) {
+  if (codes != Codes::automatic) return codes == Codes::pipe;
+  if (sauce.found) return false;
+  return bytes.substr(0, box::screen_code.size()) == box::screen_code ||
+         bytes.find("\x1b[") == std::string_view::npos;
+}
+
+// An ESC [ sequence at the start of the bytes: its parameters and final byte, or (final 0)
+// where the end of the data or a byte that has no place in one cut it off.
+struct ControlSequence {
+  std::size_t length = 0;  // up to its final byte, or up to the byte that cut it off
+  char final = 0;
+  bool private_marker = false;  // a mode of some terminal's own, or an intermediate byte
+};
+
+ControlSequence control_sequence(std::string_view rest, std::vector<int>& parameters) {
+  parameters.clear();
+  ControlSequence sequence;
+  int value = -1;
+  std::size_t at = 2;
+  for (; at < rest.size(); ++at) {
+    auto byte = static_cast<unsigned char>(rest[at]);
+    if (is_digit(static_cast<char>(byte))) {
+      value = std::min(largest_parameter, std::max(value, 0) * 10 + (byte - '0'));
+    } else if (byte == ';') {
+      if (parameters.size() < most_parameters) parameters.push_back(std::max(value, 0));
+      value = -1;
+    } else if ((byte >= 0x3C && byte <= 0x3F) || (byte >= 0x20 && byte <= 0x2F)) {
+      sequence.private_marker = true;
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+      if (value >= 0 && parameters.size() < most_parameters) parameters.push_back(value);
+      sequence.final = static_cast<char>(byte);
+      sequence.length = at + 1;
+      return sequence;
+    } else {
+      break;
+    }
+  }
+  sequence.length = at;
+  return sequence;
 }
 
 }  // namespace
@@ -191,77 +368,84 @@ Sauce without_sauce(std::string_view bytes) {
   constexpr std::size_t record = 128;
   constexpr std::size_t comment_line = 64;
   if (bytes.size() < record || bytes.substr(bytes.size() - record, 7) != "SAUCE00") {
-    return {bytes, 0};
+    return {bytes};
   }
   std::string_view sauce = bytes.substr(bytes.size() - record);
-  std::string_view content = bytes.substr(0, bytes.size() - record);
+  Sauce found{bytes.substr(0, bytes.size() - record), true};
   std::size_t comments = static_cast<unsigned char>(sauce[104]);
   std::size_t block = 5 + comments * comment_line;
-  if (comments > 0 && content.size() >= block &&
-      content.substr(content.size() - block, 5) == "COMNT") {
-    content.remove_suffix(block);
+  if (comments > 0 && found.content.size() >= block &&
+      found.content.substr(found.content.size() - block, 5) == "COMNT") {
+    found.content.remove_suffix(block);
   }
-  if (!content.empty() && content.back() == end_mark) content.remove_suffix(1);
+  if (!found.content.empty() && found.content.back() == end_mark) found.content.remove_suffix(1);
   // A character file (data type 1) of ASCII, ANSI or ANSiMation (file types 0 to 2) gives its
-  // width in TInfo1.
-  int columns = 0;
-  if (sauce[94] == 1 && static_cast<unsigned char>(sauce[95]) <= 2)
-    columns = little_endian(sauce, 96);
-  return {content, columns};
+  // width in TInfo1 and asks for iCE colours with bit 0 of its flags.
+  if (sauce[94] == 1 && static_cast<unsigned char>(sauce[95]) <= 2) {
+    found.columns = little_endian(sauce, 96);
+    found.ice = (static_cast<unsigned char>(sauce[105]) & 1) != 0;
+  }
+  return found;
 }
 
-std::vector<Screen> screens_of(std::string_view bytes) {
+int columns_of(std::string_view bytes) {
+  int columns = without_sauce(bytes).columns;
+  return columns > 0 ? std::min(columns, widest_screen) : default_columns;
+}
+
+void draw_screens(std::string_view bytes, Codes codes, const ScreenSink& sink) {
   Sauce sauce = without_sauce(bytes);
-  std::string_view display = sauce.content;
-  Terminal terminal(sauce.columns > 0 ? sauce.columns : default_columns);
-  std::size_t next = 0;
-  while (next < display.size()) {
-    std::string_view rest = display.substr(next);
+  std::string_view shown = sauce.content;
+  bool pipe_codes = reads_pipe_codes(shown, sauce, codes);
+  Terminal terminal({columns_of(bytes), sauce.ice, false}, sink);
+  std::vector<int> parameters;
+  for (std::size_t next = 0; next < shown.size();) {
+    std::string_view rest = shown.substr(next);
     char byte = rest[0];
-    if (rest.substr(0, box::screen_code.size()) == box::screen_code) {
-      terminal.clear_screen();
-      next += box::screen_code.size();
-      continue;
-    }
-    if (byte == box::pipe && rest.size() >= box::pipe_code_length && is_digit(rest[1]) &&
-        is_digit(rest[2]) && (rest[1] - '0') * 10 + (rest[2] - '0') <= 23) {
-      terminal.set_pipe_colour((rest[1] - '0') * 10 + (rest[2] - '0'));
-      next += box::pipe_code_length;
-      continue;
-    }
-    if (byte == box::caret && rest.size() >= box::caret_code_length) {
-      next += box::caret_code_length;
-      continue;
+    if (pipe_codes) {
+      if (rest.substr(0, box::screen_code.size()) == box::screen_code) {
+        terminal.clear_screen();
+        next += box::screen_code.size();
+        continue;
+      }
+      if (int code = pipe_code(rest); code >= 0) {
+        terminal.set_pipe_colour(code);
+        next += box::pipe_code_length;
+        continue;
+      }
+      if (is_caret_code(rest)) {
+        next += box::caret_code_length;
+        continue;
+      }
     }
     if (byte == escape && rest.size() >= 2 && rest[1] == '[') {
-      std::vector<int> parameters;
-      std::size_t at = 2;
-      int value = -1;
-      while (at < rest.size() && (is_digit(rest[at]) || rest[at] == ';' || rest[at] == '?')) {
-        if (rest[at] == ';') {
-          parameters.push_back(std::max(value, 0));
-          value = -1;
-        } else if (is_digit(rest[at])) {
-          value = std::max(value, 0) * 10 + (rest[at] - '0');
-        }
-        ++at;
-      }
-      if (value >= 0) parameters.push_back(value);
-      if (at < rest.size()) terminal.control(parameters, rest[at]);
-      next += at + 1;
+      // A sequence cut off shows nothing of itself; the byte that cut it off counts as itself.
+      ControlSequence sequence = control_sequence(rest, parameters);
+      if (sequence.final != 0 && !sequence.private_marker)
+        terminal.control(parameters, sequence.final);
+      next += sequence.length;
       continue;
     }
     if (byte == end_mark) break;  // the end of the data, as for DOS
-    if (byte == '\r') {
-      terminal.carriage_return();
-    } else if (byte == '\n') {
-      terminal.line_feed();
-    } else if (byte == '\t') {
-      terminal.tab();
-    } else {
-      terminal.put(cp437_character(static_cast<unsigned char>(byte)));
+    switch (byte) {
+      case '\r': terminal.carriage_return(); break;
+      case '\n': terminal.line_feed(); break;
+      case '\t': terminal.tab(); break;
+      case backspace: terminal.backspace(); break;
+      case bell: break;  // a beep, no column
+      default: terminal.write(static_cast<unsigned char>(byte)); break;
     }
     ++next;
   }
-  return std::move(terminal).finished();
+  terminal.finish();
+}
+
+std::vector<Screen> screens_of(std::string_view bytes, Codes codes) {
+  std::vector<Screen> screens;
+  ScreenSink sink{[&](const ScreenShape& shape) {
+                    screens.push_back({shape, {}});
+                  },
+                  [&](const Row& row) { screens.back().rows.push_back(row); }};
+  draw_screens(bytes, codes, sink);
+  return screens;
 }

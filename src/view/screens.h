@@ -1,38 +1,84 @@
 #ifndef TAVOK_VIEW_SCREENS_H
 #define TAVOK_VIEW_SCREENS_H
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
-/// One character on the caller's screen, with its colours from the 16-colour text palette.
+/// One character cell of the caller's screen: a CP437 byte in colours of the 16-colour text
+/// palette.
 struct Cell {
-  char32_t character;
-  int foreground;  ///< 0 to 15.
-  int background;  ///< 0 to 15 (8 to 15 where blinking shows as a bright background).
+  unsigned char glyph = ' ';     ///< The CP437 byte shown.
+  unsigned char foreground = 7;  ///< 0 to 15.
+  unsigned char background = 0;  ///< 0 to 7, or 8 to 15 in iCE colours (or from SGR 100-107).
+  bool blink = false;            ///< Blinks (blink outside iCE colours).
+  bool operator==(const Cell&) const = default;
 };
 
-/// A screen as the board shows it: its lines of cells, each as long as its last cell written.
+/// One row of a screen.
+struct Row {
+  std::vector<Cell> cells;  ///< From the left margin to the last cell written.
+  Cell rest;                ///< What every column after them shows, up to the right margin.
+};
+
+/// The size and colour mode of a screen.
+struct ScreenShape {
+  int columns = 80;      ///< Where a row wraps.
+  bool ice = false;      ///< Blink shows as the bright background (iCE colours).
+  bool cleared = false;  ///< The screen was begun by a clear (a screen code or ESC [2J).
+};
+
+/// A whole screen: its shape and its rows, down to the last that shows anything.
 struct Screen {
-  std::vector<std::vector<Cell>> lines;
+  ScreenShape shape;
+  std::vector<Row> rows;
 };
 
-/// What a display file or an ANSI file shows on a board's terminal of `columns` columns (80,
-/// or the width a SAUCE record gives): pipe codes "|00" to "|15" set the foreground and "|16"
-/// to "|23" the background, a caret and the byte after it take no column, "%CL" and ESC [2J
-/// start a fresh screen, ESC [ sequences colour and move the cursor (SGR with bold as the
-/// bright foreground and blink as the bright background, CUU, CUD, CUF, CUB, CUP, save and
-/// restore, ED, EL), CR, LF and tab move it, a line wraps after the last column, a SAUCE
-/// record and the 0x1A before it are not shown, and every other byte is its CP437 character.
-std::vector<Screen> screens_of(std::string_view bytes);
+/// Which board codes a file's bytes carry besides ANSI sequences.
+enum class Codes {
+  automatic,  ///< Pipe codes, unless the file has a SAUCE record or ESC [ sequences.
+  pipe,       ///< Pipe codes "|00" to "|23", caret codes and the screen code "%CL".
+  none,       ///< None: plain ANSI art, every "|", "^" and "%" shown.
+};
+
+/// Where the screens go as they are drawn: each screen's beginning, then its rows from the
+/// top, each as soon as nothing can change it any more.
+struct ScreenSink {
+  std::function<void(const ScreenShape&)> begin_screen;  ///< A screen begins.
+  std::function<void(const Row&)> row;                   ///< Its next row, finished.
+};
+
+/// The rows of a DOS text screen, as the callers' terminals show it.
+inline constexpr int screen_rows = 25;
+
+/// The widest screen drawn: a SAUCE record that gives more is drawn this wide.
+inline constexpr int widest_screen = 255;
+
+/// Draws one file's bytes as a board's caller sees them on a terminal of its width (80, or
+/// what a SAUCE record gives), and hands each row to the sink as it is finished. The terminal
+/// is a DOS one (as ANSI.SYS and the board terminals behave): writing the last column moves
+/// the cursor to the next line at once; the cursor stays inside a page of 25 rows that the
+/// line feeds scroll down the art, so that only that page is ever held; CR, LF, BS, BEL and
+/// tab move it; the ESC [ sequences of ANSI art colour (SGR), move (CUU, CUD, CUF, CUB, CUP,
+/// save and restore) and erase (ED, EL) with the current background; others are passed over.
+void draw_screens(std::string_view bytes, Codes codes, const ScreenSink& sink);
+
+/// Every screen of the bytes, held whole (for small files and tests).
+std::vector<Screen> screens_of(std::string_view bytes, Codes codes = Codes::automatic);
 
 /// The bytes without a SAUCE record at their end (and the 0x1A and comment block before it),
-/// and the number of columns the record gives, or 0.
+/// and what the record says of the screen.
 struct Sauce {
   std::string_view content;  ///< What is shown.
+  bool found = false;        ///< A SAUCE record was there.
   int columns = 0;           ///< The width of an ANSI file the record gives, or 0.
+  bool ice = false;          ///< The record asks for iCE colours.
 };
 
 /// Finds a SAUCE record at the end of the bytes.
 Sauce without_sauce(std::string_view bytes);
+
+/// The width the bytes are drawn at: a SAUCE record's (at most widest_screen), or 80.
+int columns_of(std::string_view bytes);
 
 #endif

@@ -1,26 +1,25 @@
 // tavok-view: shows display files and ANSI art the way a board shows them to its callers, and
-// turns a display file into a standard ANSI file or a picture.
+// turns them into a standard ANSI file or a picture.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "view/ansi_export.h"
+#include "view/output.h"
+#include "view/picture.h"
 #include "view/preview.h"
 #include "view/screens.h"
-
-#if defined(TAVOK_VIEW_PNG)
-#include <ansilove.h>
-#endif
 
 namespace {
 
@@ -30,7 +29,13 @@ struct Request {
   bool ansi = false;
   std::optional<std::string> sauce_title;
   std::optional<std::string> png;
+  Codes codes = Codes::automatic;
   std::vector<std::string> files;
+};
+
+/// A mistake on the command line, said in one line.
+struct UsageMistake {
+  std::string message;
 };
 
 /// One option: its spelling, the word it takes (or none), and what it sets.
@@ -41,19 +46,29 @@ struct Option {
   void (*apply)(Request&, const std::string& value);
 };
 
+Codes codes_named(const std::string& name) {
+  if (name == "auto") return Codes::automatic;
+  if (name == "pipe") return Codes::pipe;
+  if (name == "none") return Codes::none;
+  throw UsageMistake{"--codes takes auto, pipe or none, not \"" + name + "\""};
+}
+
 constexpr Option options[] = {
     {"--html", nullptr, "one HTML page on standard output",
      [](Request& r, const std::string&) { r.html = true; }},
-    {"--ansi", nullptr, "the file as a standard ANSI file on standard output",
+    {"--ansi", nullptr, "the screens as a standard ANSI file on standard output",
      [](Request& r, const std::string&) { r.ansi = true; }},
     {"--sauce", "TITLE", "with --ansi or --png: a SAUCE record with this title",
      [](Request& r, const std::string& title) { r.sauce_title = title; }},
-    {"--png", "FILE", "a picture of the screen, drawn by libansilove",
+    {"--png", "PICTURE", "a picture of the screens, drawn by libansilove",
      [](Request& r, const std::string& file) { r.png = file; }},
+    {"--codes", "WHICH", "pipe: read pipe, caret and %CL codes; none: plain ANSI; auto",
+     [](Request& r, const std::string& which) { r.codes = codes_named(which); }},
 };
 
 void print_usage(std::ostream& to) {
-  to << "usage: tavok-view [--html | --ansi [--sauce TITLE] | --png FILE] FILE...\n"
+  to << "usage: tavok-view [--html | --ansi [--sauce TITLE] | --png PICTURE] [--codes WHICH] "
+        "FILE...\n"
         "Shows display files and ANSI files as a board shows them, on a UTF-8 terminal; a\n"
         "FILE of - is standard input.\n\n";
   for (const Option& option : options) {
@@ -62,22 +77,51 @@ void print_usage(std::ostream& to) {
     to << "  " << head << std::string(head.size() < 16 ? 16 - head.size() : 1, ' ') << option.help
        << "\n";
   }
-  to << "  --help, --version\n";
+  to << "  --help, -h, --version, -v\n";
 }
 
-std::optional<std::string> bytes_of(const std::string& file) {
-  std::ostringstream bytes;
-  if (file == "-") {
-    bytes << std::cin.rdbuf();
-    return bytes.str();
+Request request_of(int argc, char** argv) {
+  Request request;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    std::optional<std::string> attached;  // "--codes=none"
+    if (std::size_t equals = argument.find('=');
+        argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+      attached = argument.substr(equals + 1);
+      argument.resize(equals);
+    }
+    const Option* chosen = nullptr;
+    for (const Option& option : options) {
+      if (argument == option.spelling) chosen = &option;
+    }
+    if (chosen == nullptr && argument.size() > 1 && argument[0] == '-') {
+      throw UsageMistake{"unknown option " + argument};
+    }
+    if (chosen == nullptr) {
+      request.files.push_back(argv[i]);
+      continue;
+    }
+    if (chosen->takes == nullptr && attached) {
+      throw UsageMistake{argument + " takes no value"};
+    }
+    if (chosen->takes != nullptr && !attached && i + 1 >= argc) {
+      throw UsageMistake{argument + " needs its " + chosen->takes +
+                         (argument == "--png" ? ", the PNG file to write, before the files" : "")};
+    }
+    chosen->apply(request, chosen->takes == nullptr ? "" : attached ? *attached : argv[++i]);
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::cerr << "tavok-view: " << file << ": " << std::strerror(errno) << "\n";
-    return std::nullopt;
+  if (request.html + request.ansi + request.png.has_value() > 1) {
+    throw UsageMistake{"--html, --ansi and --png each choose the output: give one of them"};
   }
-  bytes << in.rdbuf();
-  return bytes.str();
+  if (request.sauce_title && !request.ansi && !request.png) {
+    throw UsageMistake{"--sauce goes with --ansi or --png"};
+  }
+  if (request.files.empty()) {
+    throw UsageMistake{request.png ? "no file to draw: --png PICTURE takes the picture's path, "
+                                     "then the files"
+                                   : "no file to show: give a display file, an ANSI file or -"};
+  }
+  return request;
 }
 
 std::string today() {
@@ -87,94 +131,111 @@ std::string today() {
   return date;
 }
 
-int write_png(const std::string& ansi, const std::string& file) {
-#if defined(TAVOK_VIEW_PNG)
-  // The library draws from a file: the ANSI form goes to one of its own for the while.
-  std::filesystem::path source =
-      std::filesystem::temp_directory_path() /
-      ("tavok-view-" + std::to_string(std::hash<std::string>{}(file + today() + ansi)) + ".ans");
-  std::ofstream(source, std::ios::binary) << ansi;
-  struct ansilove_ctx context;
-  struct ansilove_options settings;
-  int drawn = -1;
-  if (ansilove_init(&context, &settings) == 0) {
-    settings.icecolors = true;  // blink as the bright background, as ANSI art means it
-    if (ansilove_loadfile(&context, source.c_str()) == 0 &&
-        ansilove_ansi(&context, &settings) == 0) {
-      drawn = ansilove_savefile(&context, file.c_str());
-    }
-    if (drawn != 0) std::cerr << "tavok-view: " << file << ": " << ansilove_error(&context) << "\n";
-    ansilove_clean(&context);
+// The bytes of a file, or of standard input for "-".
+std::string bytes_of(const std::string& file) {
+  if (file == "-") return standard_input();
+  std::error_code unknown;
+  if (std::filesystem::is_directory(file, unknown)) {
+    throw Failed{file + ": a directory; give a display file or an ANSI file in it"};
   }
-  std::error_code ignored;
-  std::filesystem::remove(source, ignored);
-  return drawn == 0 ? 0 : 1;
-#else
-  (void)ansi;
-  std::cerr << "tavok-view: " << file << ": this build draws no pictures (it was built without "
-            << "libansilove)\n";
-  return 1;
-#endif
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw Failed{file + ": " + std::strerror(errno)};
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw Failed{file + ": cannot be read: " + std::strerror(errno)};
+  return bytes;
+}
+
+int width_of(const std::vector<std::string>& contents) {
+  int columns = 0;
+  for (const std::string& bytes : contents)
+    columns = std::max(columns, columns_of(bytes));
+  return columns;
+}
+
+void show(const Request& request) {
+  // Every file is read before anything is written: a file that cannot be read stops the run
+  // with nothing half written. Each file begins a fresh screen.
+  std::vector<std::string> contents;
+  for (const std::string& file : request.files)
+    contents.push_back(bytes_of(file));
+
+  if (request.ansi || request.png) {
+    AnsiForm form;
+    form.columns = width_of(contents);
+    form.clears = !request.png;
+    ScreenSink sink = ansi_sink(form);
+    Output output;
+    // The export goes out as it is made; the picture's drawer needs all of it at once.
+    ScreenSink streaming{sink.begin_screen, [&](const Row& row) {
+                           sink.row(row);
+                           if (!request.ansi) return;
+                           std::size_t size = form.bytes.size();
+                           output.send(form.bytes);
+                           if (form.bytes.empty()) form.sent += size;
+                         }};
+    for (std::string& bytes : contents) {
+      draw_screens(bytes, request.codes, streaming);
+      bytes = std::string();
+    }
+    finish_ansi(form);
+    if (request.sauce_title) {
+      std::string record = sauce_for(form, *request.sauce_title, today());
+      form.bytes += record;
+    }
+    if (request.png) {
+      draw_picture(form, *request.png);
+      return;
+    }
+    output.send(form.bytes, true);
+    output.close();
+    return;
+  }
+
+  Output output;
+  std::string out;
+  std::string title = request.files.size() == 1 && request.files.front() != "-"
+                          ? request.files.front()
+                          : "display files";
+  if (request.html) out = html_head(title);
+  ScreenSink sink = request.html ? html_sink(out) : terminal_sink(out);
+  ScreenSink streaming{sink.begin_screen, [&](const Row& row) {
+                         sink.row(row);
+                         output.send(out);
+                       }};
+  for (std::string& bytes : contents) {
+    draw_screens(bytes, request.codes, streaming);
+    bytes = std::string();
+  }
+  out += request.html ? html_tail() : "\x1b[0m";
+  output.send(out, true);
+  output.close();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Request request;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       print_usage(std::cout);
-      return 0;
+      std::cout.flush();
+      return std::cout.good() ? 0 : 1;
     }
-    if (argument == "--version") {
+    if (argument == "--version" || argument == "-v") {
       std::cout << "tavok-view " << TAVOK_VERSION << "\n";
-      return 0;
+      std::cout.flush();
+      return std::cout.good() ? 0 : 1;
     }
-    const Option* chosen = nullptr;
-    for (const Option& option : options) {
-      if (argument == option.spelling) chosen = &option;
-    }
-    if (chosen == nullptr && argument.size() > 1 && argument[0] == '-') {
-      std::cerr << "tavok-view: unknown option " << argument << "\n";
-      print_usage(std::cerr);
-      return 2;
-    }
-    if (chosen == nullptr) {
-      request.files.push_back(argument);
-      continue;
-    }
-    if (chosen->takes != nullptr && i + 1 >= argc) {
-      std::cerr << "tavok-view: " << argument << " needs " << chosen->takes << "\n";
-      return 2;
-    }
-    chosen->apply(request, chosen->takes != nullptr ? argv[++i] : "");
   }
-  if (request.files.empty() || (request.html + request.ansi + request.png.has_value() > 1)) {
+  try {
+    show(request_of(argc, argv));
+    return 0;
+  } catch (const UsageMistake& mistake) {
+    std::cerr << "tavok-view: " << mistake.message << "\n";
     print_usage(std::cerr);
     return 2;
+  } catch (const Failed& failure) {
+    std::cerr << "tavok-view: " << failure.message << "\n";
+    return 1;
   }
-
-  // Each file is shown from a fresh screen; exported, they follow each other.
-  std::string bytes;
-  std::vector<Screen> screens;
-  for (const std::string& file : request.files) {
-    std::optional<std::string> read = bytes_of(file);
-    if (!read) return 1;
-    bytes += *read;
-    std::vector<Screen> shown = screens_of(*read);
-    screens.insert(screens.end(), shown.begin(), shown.end());
-  }
-  if (request.ansi || request.png) {
-    std::string ansi = ansi_of(bytes);
-    if (request.sauce_title) ansi += sauce_for(ansi, *request.sauce_title, today());
-    if (request.png) return write_png(ansi, *request.png);
-    std::cout << ansi;
-    return std::cout.good() ? 0 : 1;
-  }
-  std::string title = request.files.size() == 1 && request.files.front() != "-"
-                          ? request.files.front()
-                          : "display files";
-  std::cout << (request.html ? html_preview(screens, title) : terminal_preview(screens));
-  return std::cout.good() ? 0 : 1;
 }

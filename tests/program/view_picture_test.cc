@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "support/board.h"
 #include "support/process.h"
+#include "view/screens.h"
 
 namespace {
 
@@ -43,9 +46,8 @@ std::optional<Picture> picture_of(const Board& board, const std::string& png) {
   return picture;
 }
 
-// The colours of a character cell as "#RRGGBB on #RRGGBB": its most common colour is the
-// background, the next the foreground (the background alone for a blank).
-std::string colours_of(const Picture& picture, int row, int column) {
+// How many pixels of each colour ("#RRGGBB") a character cell of the picture has.
+std::map<std::string, int> colour_counts(const Picture& picture, int row, int column) {
   std::map<std::string, int> counts;
   for (int y = row * cell_height; y < (row + 1) * cell_height; ++y) {
     for (int x = column * cell_width; x < (column + 1) * cell_width; ++x) {
@@ -58,6 +60,13 @@ std::string colours_of(const Picture& picture, int row, int column) {
       ++counts[colour];
     }
   }
+  return counts;
+}
+
+// The colours of a character cell as "#RRGGBB on #RRGGBB": its most common colour is the
+// background, the next the foreground (the background alone for a blank).
+std::string colours_of(const Picture& picture, int row, int column) {
+  std::map<std::string, int> counts = colour_counts(picture, row, column);
   std::string background, foreground;
   int most = -1, next = -1;
   for (const auto& [colour, count] : counts) {
@@ -122,15 +131,68 @@ TEST(ViewPicture, PngDrawsTheSameCells) {
   EXPECT_EQ(picture->height, 4 * cell_height);  // the SAUCE record draws nothing
 }
 
-TEST(ViewPicture, BlinkIsTheBrightBackgroundAsInAnsiArt) {
+namespace {
+
+// The VGA colour of a palette index, as the pictures draw it.
+std::string vga(int colour) {
+  constexpr const char* colours[16] = {
+      "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
+      "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
+  return colours[colour];
+}
+
+// The distinct colours of a character cell of the picture.
+std::set<std::string> colours_in(const Picture& picture, int row, int column) {
+  std::set<std::string> found;
+  for (const auto& [colour, count] : colour_counts(picture, row, column))
+    found.insert(colour);
+  return found;
+}
+
+std::string fixture(const std::string& name) {
+  std::optional<std::string> bytes = read_file(std::string(TAVOK_VIEW_ART) + "/" + name);
+  EXPECT_TRUE(bytes.has_value()) << name;
+  return bytes.value_or("");
+}
+
+}  // namespace
+
+TEST(ViewPicture, ThePictureOfRealArtHasTheScreensCells) {
   if (!TAVOK_VIEW_DRAWS_PICTURES) GTEST_SKIP() << "tavok-view was built without libansilove";
   if (::access("/usr/bin/convert", X_OK) != 0) GTEST_SKIP() << "needs ImageMagick's convert";
-  Board board;
-  board.write("blink.ans", "\x1b[5;44mX");
-  Finished drawn = run_program(TAVOK_VIEW_BINARY,
-                               {"--png", board.at("b.png"), board.at("blink.ans")}, board.path());
-  ASSERT_EQ(drawn.status, 0) << drawn.errors;
-  std::optional<Picture> picture = picture_of(board, board.at("b.png"));
-  ASSERT_TRUE(picture.has_value());
-  EXPECT_EQ(colours_of(*picture, 0, 0), "#AAAAAA on #5555FF");
+  for (const char* name : {"logon.ans", "menu.ans", "display.ans"}) {
+    Board board;
+    std::string art = fixture(name);
+    board.write("art.ans", art);
+    Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", "art.png", "art.ans"}, board.path());
+    ASSERT_EQ(drawn.status, 0) << name << ": " << drawn.errors;
+    std::optional<Picture> picture = picture_of(board, board.at("art.png"));
+    ASSERT_TRUE(picture.has_value()) << name;
+    std::vector<Screen> screens = screens_of(art);
+    ASSERT_EQ(screens.size(), 1u) << name;
+    const Screen& screen = screens.front();
+    EXPECT_EQ(picture->width, screen.shape.columns * cell_width) << name;
+    EXPECT_EQ(picture->height, static_cast<int>(screen.rows.size()) * cell_height) << name;
+    int wrong = 0;
+    for (std::size_t row = 0; row < screen.rows.size(); ++row) {
+      const Row& cells = screen.rows[row];
+      for (int column = 0; column < screen.shape.columns; ++column) {
+        Cell cell = static_cast<std::size_t>(column) < cells.cells.size()
+                        ? cells.cells[static_cast<std::size_t>(column)]
+                        : cells.rest;
+        std::set<std::string> drawn_colours = colours_in(*picture, static_cast<int>(row), column);
+        std::set<std::string> allowed = {vga(cell.foreground), vga(cell.background)};
+        bool blank = cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF;
+        bool fits = blank ? drawn_colours == std::set<std::string>{vga(cell.background)}
+                          : std::includes(allowed.begin(), allowed.end(), drawn_colours.begin(),
+                                          drawn_colours.end());
+        if (!fits && ++wrong <= 5) {
+          ADD_FAILURE() << name << " row " << row << " column " << column << ": glyph "
+                        << int(cell.glyph) << " " << vga(cell.foreground) << " on "
+                        << vga(cell.background) << ", drawn " << *drawn_colours.begin();
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << name;
+  }
 }

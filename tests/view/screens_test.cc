@@ -6,36 +6,55 @@
 
 namespace {
 
-// A screen line as text, with each colour change written as {fg,bg}.
-std::string described(const std::vector<Cell>& line) {
+using Lines = std::vector<std::string>;
+
+// A row as text, each colour change written as {fg,bg} ({fg,bg,b} blinking), and "+{fg,bg}"
+// for the colour that an erase gave the rest of the row.
+std::string described(const Row& row) {
   std::string text;
-  int foreground = -1;
-  int background = -1;
-  for (const Cell& cell : line) {
-    if (cell.foreground != foreground || cell.background != background) {
-      foreground = cell.foreground;
-      background = cell.background;
-      text += "{" + std::to_string(foreground) + "," + std::to_string(background) + "}";
+  const Cell* last = nullptr;
+  for (const Cell& cell : row.cells) {
+    if (last == nullptr || cell.foreground != last->foreground ||
+        cell.background != last->background || cell.blink != last->blink) {
+      text += "{" + std::to_string(cell.foreground) + "," + std::to_string(cell.background) +
+              (cell.blink ? ",b" : "") + "}";
     }
-    text += utf8(cell.character);
+    last = &cell;
+    text += utf8(cp437_character(cell.glyph));
   }
+  if (!(row.rest == Cell{}))
+    text += "+{" + std::to_string(row.rest.foreground) + "," + std::to_string(row.rest.background) +
+            "}";
   return text;
 }
 
-std::vector<std::string> first_screen(std::string_view display) {
-  std::vector<std::string> lines;
-  std::vector<Screen> screens = screens_of(display);
-  for (const auto& line : screens.front().lines)
-    lines.push_back(described(line));
+Lines first_screen(std::string_view bytes, Codes codes = Codes::automatic) {
+  Lines lines;
+  std::vector<Screen> screens = screens_of(bytes, codes);
+  for (const Row& row : screens.front().rows)
+    lines.push_back(described(row));
   return lines;
+}
+
+std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+// A SAUCE record of a character file of ANSI, `columns` wide, with its flags, after a 0x1A.
+std::string sauce(int columns, int flags) {
+  std::string record = "SAUCE00" + std::string(121, '\0');
+  record[94] = 1;
+  record[95] = 1;
+  record[96] = static_cast<char>(columns & 0xFF);
+  record[97] = static_cast<char>(columns >> 8);
+  record[105] = static_cast<char>(flags);
+  return "\x1a" + record;
 }
 
 }  // namespace
 
-TEST(Screens, CodesColourTheTextAndTakeNoColumn) {
+TEST(Screens, BoardCodesColourTheTextAndTakeNoColumn) {
   struct Case {
-    std::string display;
-    std::vector<std::string> lines;
+    std::string bytes;
+    Lines lines;
   } cases[] = {
       {"plain", {"{7,0}plain"}},
       {"|04red|15white", {"{4,0}red{15,0}white"}},
@@ -48,21 +67,44 @@ TEST(Screens, CodesColourTheTextAndTakeNoColumn) {
       {"|12one\r\ntwo", {"{12,0}one", "{12,0}two"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(first_screen(c.display), c.lines) << c.display;
+    EXPECT_EQ(first_screen(c.bytes), c.lines) << c.bytes;
 }
 
 TEST(Screens, TheScreenCodeStartsAFreshScreen) {
   std::vector<Screen> screens = screens_of("%CL\r\n|01box\r\n%CL\r\nnext\r\n");
   ASSERT_EQ(screens.size(), 2u);
-  EXPECT_EQ(described(screens[0].lines[1]), "{1,0}box");
-  EXPECT_EQ(described(screens[1].lines[1]), "{1,0}next");
+  EXPECT_TRUE(screens[0].shape.cleared);
+  EXPECT_EQ(described(screens[0].rows[1]), "{1,0}box");
+  EXPECT_EQ(described(screens[1].rows[1]), "{1,0}next");
   // Only the exact code clears: "%cl" is text.
   EXPECT_EQ(screens_of("%cl").size(), 1u);
-  EXPECT_EQ(first_screen("%cl"), std::vector<std::string>{"{7,0}%cl"});
+  EXPECT_EQ(first_screen("%cl"), Lines{"{7,0}%cl"});
 }
 
-TEST(Screens, AnsiSequencesColourAndMoveAsABoardsTerminalDoes) {
-  using Lines = std::vector<std::string>;
+TEST(Screens, WhichCodesAFileCarries) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    Codes codes;
+    Lines lines;
+  } cases[] = {
+      {"ANSI art shows its pipes and carets",
+       "|04a^b\x1b[1mX",
+       Codes::automatic,
+       {"{7,0}|04a^b{15,0}X"}},
+      {"a display file with ANSI in it", "%CL|04a\x1b[1mb", Codes::automatic, {"{4,0}a{12,0}b"}},
+      {"a SAUCE record makes it art", "|04a" + sauce(80, 0), Codes::automatic, {"{7,0}|04a"}},
+      {"asked for pipe codes", "|04red\x1b[1mX|17Y", Codes::pipe, {"{4,0}red{12,0}X{12,1}Y"}},
+      {"asked for none", "|04^a%CL", Codes::none, {"{7,0}|04^a%CL"}},
+      {"a caret does not swallow an escape", "^\x1b[31mRED", Codes::pipe, {"{7,0}^{4,0}RED"}},
+      {"nor a line end", "a^\r\nb", Codes::pipe, {"{7,0}a^", "{7,0}b"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(first_screen(c.bytes, c.codes), c.lines) << c.name;
+}
+
+TEST(Screens, AnsiSequencesColourAndMoveAsADosTerminalDoes) {
+  std::string full_row = std::string(80, '0');
   struct Case {
     std::string name;
     std::string bytes;
@@ -72,32 +114,50 @@ TEST(Screens, AnsiSequencesColourAndMoveAsABoardsTerminalDoes) {
        "\x1b[1;33mYellow\x1b[0m plain",
        {"{14,0}Yellow{7,0} plain"}},
       {"foreground and background", "\x1b[31;44mred on blue", {"{4,1}red on blue"}},
-      {"blink is the bright background", "\x1b[5;40mX\x1b[25mY", {"{7,8}X{7,0}Y"}},
+      {"blink blinks without iCE colours", "\x1b[5;40mX\x1b[25mY", {"{7,0,b}X{7,0}Y"}},
       {"bright colours", "\x1b[91mA\x1b[102mB\x1b[39;49mC", {"{12,0}A{12,10}B{7,0}C"}},
-      {"the bright backgrounds' ends", "\x1b[100mA\x1b[107mW", {"{7,8}A{7,15}W"}},
-      {"forward stops at the last column", "\x1b[200Cx", {"{7,0}" + std::string(79, ' ') + "x"}},
+      {"reverse swaps the colours, bold stays bright",
+       "\x1b[1;31;44m\x1b[7mR\x1b[27mN",
+       {"{9,4}R{12,1}N"}},
       {"an empty SGR resets", "\x1b[1;31mA\x1b[mB", {"{12,0}A{7,0}B"}},
       {"bold ends", "\x1b[1mA\x1b[22mB", {"{15,0}A{7,0}B"}},
       {"back and over", "ab\x1b[2Dc", {"{7,0}cb"}},
-      {"forward", "\x1b[5Cx", {"{7,0}     x"}},
+      {"forward writes nothing: the cells passed over stay black",
+       "A\x1b[10C\x1b[41mB\x1b[0m\r\n",
+       {"{7,0}A" + blanks(10) + "{7,4}B"}},
       {"up", "a\r\nb\x1b[AX", {"{7,0}aX", "{7,0}b"}},
       {"up two", "a\r\nb\r\nc\x1b[2AX", {"{7,0}aX", "{7,0}b", "{7,0}c"}},
       {"down", "a\x1b[2Bb", {"{7,0}a", "", "{7,0} b"}},
       {"to a place", "\x1b[2;3Hx", {"", "{7,0}  x"}},
       {"saved and restored", "ab\x1b[sXY\x1b[uZ", {"{7,0}abZY"}},
       {"tab stops", "a\tb", {"{7,0}a       b"}},
-      {"erase to the end of the line", "abcdef\x1b[3D\x1b[K", {"{7,0}abc"}},
-      {"erase the line", "abc\x1b[2K", {"{7,0}" + std::string(80, ' ')}},
-      {"erase to the cursor", "abcdef\x1b[3D\x1b[1K", {"{7,0}    ef"}},
+      {"a tab in the last stop goes to the next line",
+       std::string(79, 'x') + "\tY",
+       {"{7,0}" + std::string(79, 'x'), "{7,0}Y"}},
+      {"backspace and bell",
+       "ab\x08"
+       "c\x07",
+       {"{7,0}ac"}},
+      {"erase to the end of the row", "abcdef\x1b[3D\x1b[K", {"{7,0}abc"}},
+      {"erase the row in the background", "abc\x1b[44m\x1b[2K", {"+{7,1}"}},
+      {"erase to the row's start", "abcdef\x1b[3D\x1b[1K", {"{7,0}    ef"}},
+      {"erase below", "aaa\r\nbbb\x1b[A\x1b[D\x1b[J", {"{7,0}aa"}},
+      {"erase above", "aaa\r\nbbb\x1b[1J", {"", "{7,0}    "}},
+      {"the last column moves the cursor to the next line at once",
+       full_row + "\r\ny",
+       {"{7,0}" + full_row, "", "{7,0}y"}},
+      {"forward stops at the margin; the wrap comes with the last column",
+       "\x1b[70CX\x1b[9CY\x1b[3CZ",
+       {"{7,0}" + blanks(70) + "X" + blanks(8) + "Y", "{7,0}   Z"}},
+      {"back stops at the left margin after a wrap",
+       full_row + "\x1b[DX",
+       {"{7,0}" + full_row, "{7,0}X"}},
       {"a line wraps after 80 columns",
        std::string(81, 'x'),
        {"{7,0}" + std::string(80, 'x'), "{7,0}x"}},
-      {"80 columns and CR LF make no empty line",
-       std::string(80, 'x') + "\r\ny",
-       {"{7,0}" + std::string(80, 'x'), "{7,0}y"}},
-      {"pipe codes and ANSI mixed", "|04red\x1b[1mX|17Y", {"{4,0}red{12,0}X{12,1}Y"}},
-      {"other sequences are passed over", "\x1b[?7h\x1b[0Zx", {"{7,0}x"}},
-      {"a bracket without an escape is text", "a[31mb", {"{7,0}a[31mb"}},
+      {"other sequences are passed over", "\x1b[?7h\x1b[=7h\x1b[0Z\x1b[2@x", {"{7,0}x"}},
+      {"a sequence cut off by a byte shows that byte", "\x1b[3\x01X", {"{7,0}\u263AX"}},
+      {"a sequence cut off by the end shows nothing", "ab\x1b[3", {"{7,0}ab"}},
       {"the end mark ends the data",
        "a\x1a"
        "b",
@@ -107,30 +167,79 @@ TEST(Screens, AnsiSequencesColourAndMoveAsABoardsTerminalDoes) {
     EXPECT_EQ(first_screen(c.bytes), c.lines) << c.name;
 }
 
-TEST(Screens, ClearingStartsAFreshScreenAndSauceIsNotShown) {
+TEST(Screens, HugeMovesStayInsideTheScreen) {
+  Lines below(24, "");
+  below.push_back("{7,0}X");
+  struct Case {
+    std::string name;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"down stops at the page's bottom", "\x1b[2000000000BX", below},
+      {"twice", "\x1b[2147483647B\x1b[2147483647BX", below},
+      {"a place below the page", "\x1b[99999999999999999999;1HX", below},
+      {"rows that show nothing at the end are not kept", "x" + std::string(40, '\n'), {"{7,0}x"}},
+      {"up stops at the page's top", "a\r\n\x1b[99AX", {"{7,0}X"}},
+      {"line feeds scroll the page past rows never written", std::string(30, '\n') + "X",
+       [] {
+         Lines rows(30, "");
+         rows.push_back("{7,0}X");
+         return rows;
+       }()},
+      {"forward stops at the margin", "\x1b[99999999999999CX", {"{7,0}" + blanks(79) + "X"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(first_screen(c.bytes), c.lines) << c.name;
+  // Below a page that scrolled, the cursor reaches only the last 25 rows.
+  std::string scrolled;
+  for (int row = 0; row < 40; ++row)
+    scrolled += "r\r\n";
+  Lines rows = first_screen(scrolled + "\x1b[1;1HX\x1b[50AY");
+  ASSERT_EQ(rows.size(), 40u);
+  EXPECT_EQ(rows[16], "{7,0}XY");  // the page's top: rows 16 to 40
+}
+
+TEST(Screens, ClearsPaintTheBackgroundAndStartAFreshScreen) {
   std::vector<Screen> cleared = screens_of("old\x1b[2Jnew");
   ASSERT_EQ(cleared.size(), 2u);
-  EXPECT_EQ(described(cleared[1].lines[0]), "{7,0}new");
-  // A SAUCE record of 40 columns: its 0x1A, its comment block and itself are not shown, and
-  // the lines wrap at its width.
-  std::string record = "SAUCE00" + std::string(121, '\0');
-  record[94] = 1;   // a character file
-  record[95] = 1;   // of ANSI
-  record[96] = 40;  // 40 columns
+  EXPECT_EQ(described(cleared[1].rows[0]), "{7,0}new");
+  Lines blue = first_screen("\x1b[44m\x1b[2J");
+  EXPECT_EQ(blue, Lines(25, "+{7,1}"));
+}
+
+TEST(Screens, ASauceRecordGivesTheWidthAndTheColoursAndIsNotShown) {
+  // 40 columns: the 0x1A, the comment block and the record itself are not shown.
+  std::string record = sauce(40, 0).substr(1);
   record[104] = 1;  // one comment line
   std::string art = std::string(41, 'a') + "\x1a" + "COMNT" + std::string(64, 'c') + record;
-  EXPECT_EQ(first_screen(art),
-            (std::vector<std::string>{"{7,0}" + std::string(40, 'a'), "{7,0}a"}));
+  EXPECT_EQ(first_screen(art), (Lines{"{7,0}" + std::string(40, 'a'), "{7,0}a"}));
   EXPECT_EQ(without_sauce(art).columns, 40);
   EXPECT_EQ(without_sauce(art).content, std::string(41, 'a'));
   EXPECT_EQ(without_sauce("no record").content, "no record");
-  // The narrowest width is one column.
-  record[96] = 1;
-  record[104] = 0;
-  EXPECT_EQ(first_screen("ab\x1a" + record), (std::vector<std::string>{"{7,0}a", "{7,0}b"}));
-  // Without an end mark before the record, all of the content stays.
-  EXPECT_EQ(without_sauce("ab" + record).content, "ab");
-  // Only a character file gives a width.
-  record[94] = 2;
-  EXPECT_EQ(without_sauce("ab" + record).columns, 0);
+  // A record without its 0x1A is not shown either.
+  EXPECT_EQ(first_screen("x" + sauce(80, 0).substr(1)), Lines{"{7,0}x"});
+  // iCE colours: blink is the bright background.
+  EXPECT_EQ(first_screen("\x1b[5;41mX" + sauce(80, 1)), Lines{"{7,12}X"});
+  EXPECT_TRUE(screens_of(sauce(80, 1)).front().shape.ice);
+  // No screen is wider than the widest drawn.
+  EXPECT_EQ(columns_of(sauce(65535, 0)), widest_screen);
+  EXPECT_EQ(columns_of(sauce(0, 0)), 80);
+  EXPECT_EQ(screens_of(std::string(300, 'w') + sauce(65535, 0)).front().rows.front().cells.size(),
+            static_cast<std::size_t>(widest_screen));
+}
+
+TEST(Screens, OnlyThePageIsHeldWhileTheArtScrolls) {
+  std::string art;
+  for (int row = 0; row < 1000; ++row)
+    art += "\x1b[44mrow\x1b[K\r\n";
+  int handed = 0;
+  std::size_t most_cells = 0;
+  ScreenSink sink{[](const ScreenShape&) {},
+                  [&](const Row& row) {
+                    ++handed;
+                    most_cells = std::max(most_cells, row.cells.size());
+                  }};
+  draw_screens(art, Codes::automatic, sink);
+  EXPECT_EQ(handed, 1000);
+  EXPECT_EQ(most_cells, 3u);  // the erase is kept as the colour of the row's rest
 }

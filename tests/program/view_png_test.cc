@@ -1,0 +1,193 @@
+// tavok-view --png on a shared host: no temporary file of the picture's source is made (the
+// drawer reads it from memory), the picture is put in place of its file as tavok puts its own
+// (a new file beside it, renamed over it), a link of another user or a device is refused, and
+// no signal leaves a file behind.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "support/board.h"
+#include "support/process.h"
+#include "support/small_disk.h"
+
+namespace {
+
+#define NEEDS_PICTURES()                                        \
+  if (!TAVOK_VIEW_DRAWS_PICTURES) {                             \
+    GTEST_SKIP() << "tavok-view was built without libansilove"; \
+  }
+
+bool is_whole_png(const std::optional<std::string>& bytes) {
+  return bytes && bytes->rfind("\x89PNG\r\n\x1a\n", 0) == 0 && bytes->size() > 12 &&
+         bytes->compare(bytes->size() - 8, 4, "IEND") == 0;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool is_link(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::string today() {
+  std::time_t now = std::time(nullptr);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y%m%d", std::gmtime(&now));
+  return date;
+}
+
+// Sets an environment variable for the life of the object.
+struct Environment {
+  Environment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Environment() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(ViewPng, NoTemporaryFileIsMadeAndTheOldNameIsLeftAlone) {
+  NEEDS_PICTURES();
+  Board board;
+  board.make_directory("tmp");
+  board.write("victim", "secret\n");
+  board.write("in.ans", "x");
+  // The name an earlier tavok-view gave its temporary file, which any user could compute.
+  std::string output = board.at("out.png");
+  std::string old_name = board.at("tmp") + "/tavok-view-" +
+                         std::to_string(std::hash<std::string>{}(output + today() + "x\x1b[0m")) +
+                         ".ans";
+  ASSERT_EQ(::symlink(board.at("victim").c_str(), old_name.c_str()), 0);
+  Environment tmpdir("TMPDIR", board.at("tmp"));
+  Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", output, board.at("in.ans")}, "/");
+  EXPECT_EQ(drawn.status, 0) << drawn.errors;
+  EXPECT_TRUE(is_whole_png(board.read("out.png")));
+  EXPECT_EQ(board.read("victim"), "secret\n");
+  EXPECT_TRUE(is_link(old_name));
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"in.ans", "out.png", "tmp", "victim"}));
+}
+
+TEST(ViewPng, ThePictureTakesThePlaceOfItsFile) {
+  NEEDS_PICTURES();
+  Board board;
+  board.write("in.ans", "x");
+  board.write("out.png", "old picture");
+  ASSERT_EQ(::chmod(board.at("out.png").c_str(), 0640), 0);
+  ASSERT_EQ(::link(board.at("out.png").c_str(), board.at("kept.png").c_str()), 0);
+  Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", "out.png", "in.ans"}, board.path());
+  EXPECT_EQ(drawn.status, 0) << drawn.errors;
+  EXPECT_TRUE(is_whole_png(board.read("out.png")));
+  EXPECT_EQ(board.read("kept.png"), "old picture");  // renamed over, not written through
+  struct stat status {};
+  ASSERT_EQ(::stat(board.at("out.png").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);  // the mode it had
+}
+
+TEST(ViewPng, ALinkOfAnotherUserAndAFifoAreRefused) {
+  NEEDS_PICTURES();
+  SKIP_FOR_WINDOWS_BUILD("it has no POSIX links");
+  Board board;
+  board.write("in.ans", "x");
+  board.write("victim", "secret\n");
+  ASSERT_EQ(::chmod(board.at("victim").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(board.at("pipe").c_str(), 0600), 0);
+  Finished fifo = run_program(TAVOK_VIEW_BINARY, {"--png", "pipe", "in.ans"}, board.path(), "", 10);
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_EQ(fifo.errors,
+            "tavok-view: pipe: not a plain file; give the path of the PNG file to write\n");
+  // A link of the runner's own is followed: its target is replaced in its own directory.
+  ASSERT_EQ(::symlink("victim", board.at("own.png").c_str()), 0);
+  Finished own = run_program(TAVOK_VIEW_BINARY, {"--png", "own.png", "in.ans"}, board.path());
+  EXPECT_EQ(own.status, 0) << own.errors;
+  EXPECT_TRUE(is_link(board.at("own.png")));
+  EXPECT_TRUE(is_whole_png(board.read("victim")));
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+  board.write("victim", "secret\n");
+  ASSERT_EQ(::symlink("victim", board.at("planted.png").c_str()), 0);
+  ASSERT_EQ(::lchown(board.at("planted.png").c_str(), 20003, 20030), 0);
+  Finished planted =
+      run_program(TAVOK_VIEW_BINARY, {"--png", "planted.png", "in.ans"}, board.path());
+  EXPECT_EQ(planted.status, 1);
+  EXPECT_EQ(planted.errors,
+            "tavok-view: planted.png: a symbolic link of another user, not followed\n");
+  EXPECT_EQ(board.read("victim"), "secret\n");
+  EXPECT_TRUE(is_link(board.at("planted.png")));
+}
+
+TEST(ViewPng, NoSignalLeavesAFileBehind) {
+  NEEDS_PICTURES();
+  SKIP_FOR_WINDOWS_BUILD("it has no POSIX signals");
+  Board board;
+  std::string art;
+  for (int row = 0; row < 3000; ++row)
+    art += "\x1b[1;3" + std::to_string(row % 8) + "m\xdb\xdb\xb2\xb1\xb0 row " +
+           std::to_string(row) + "\r\n";
+  board.write("in.ans", art);
+  for (int delay_ms = 0; delay_ms < 60; delay_ms += 3) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      pid_t child = ::fork();
+      if (child == 0) {
+        if (::chdir(board.path().c_str()) != 0) ::_exit(125);
+        ::execl(TAVOK_VIEW_BINARY, TAVOK_VIEW_BINARY, "--png", "out.png", "in.ans",
+                static_cast<char*>(nullptr));
+        ::_exit(126);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+      ::kill(child, signal);
+      int raw = 0;
+      ::waitpid(child, &raw, 0);
+      std::vector<std::string> names = board.names();
+      for (const std::string& name : names)
+        EXPECT_TRUE(name == "in.ans" || name == "out.png") << name << " after " << delay_ms;
+      std::optional<std::string> picture = board.read("out.png");
+      EXPECT_TRUE(!picture || is_whole_png(picture)) << "a picture half written";
+    }
+  }
+}
+
+TEST(ViewPng, AFullDiskIsSaidAndTheOldPictureKept) {
+  NEEDS_PICTURES();
+  SKIP_FOR_WINDOWS_BUILD("it draws no pictures");
+  SmallDisk disk(64);
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+  Board board;
+  std::string art;
+  for (int row = 0; row < 2000; ++row)
+    art += "\x1b[1;3" + std::to_string(row % 8) + "m" + std::to_string(row * 7919) + "\r\n";
+  board.write("in.ans", art);
+  std::string output = disk.path() + "/out.png";
+  write_file(output, "old picture");
+  write_file(disk.path() + "/filler", std::string(40 * 1024, 'f'));
+  Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", output, "in.ans"}, board.path());
+  EXPECT_EQ(drawn.status, 1);
+  EXPECT_EQ(drawn.errors, "tavok-view: " + output + ": no space left on the device\n");
+  EXPECT_EQ(read_file(output), "old picture");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "out.png"}));  // nothing left behind
+}
