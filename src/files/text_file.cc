@@ -110,6 +110,33 @@ Fault write_out(int channel, TextFile& file) {
   return {};
 }
 
+// Writes the bytes of one file over another where it lies, never emptying it first.
+platform::Refusal copy_over(const std::string& from, const std::string& to) {
+  platform::Result<platform::OpenFile> source = platform::open_for_reading(from);
+  if (source.refusal != platform::Refusal::none) return source.refusal;
+  platform::Result<platform::OpenFile> target = platform::open_for_writing(to);
+  platform::Refusal refusal = target.refusal;
+  std::uint64_t length = 0;
+  std::array<char, write_block_size> block;
+  while (refusal == platform::Refusal::none) {
+    platform::Result<std::size_t> got =
+        platform::read_bytes(source.value.handle, block.data(), block.size());
+    refusal = got.refusal;
+    if (refusal != platform::Refusal::none || got.value == 0) break;
+    platform::Result<std::size_t> put =
+        platform::write_bytes(target.value.handle, block.data(), got.value);
+    refusal = put.refusal != platform::Refusal::none ? put.refusal
+              : put.value < got.value                ? platform::Refusal::no_space
+                                                     : platform::Refusal::none;
+    length += put.value;
+  }
+  if (refusal == platform::Refusal::none)
+    refusal = platform::cut_to_length(target.value.handle, length);
+  if (target.refusal == platform::Refusal::none) platform::close_handle(target.value.handle);
+  platform::close_handle(source.value.handle);
+  return refusal;
+}
+
 // Closes an open channel as close_file does. After a failure of the host the channel is free,
 // and a replacing file has left the old file alone.
 Fault finish(int channel) {
@@ -134,6 +161,10 @@ Fault finish(int channel) {
         refusal = platform::replace_file(file.temporary_path, file.host_path);
         if (refusal == platform::Refusal::none) file.temporary_path.clear();
       }
+      // A board showing the display file may hold it so that it cannot be replaced, but
+      // still written: the run then writes it where it lies rather than lose the entry.
+      if (refusal == platform::Refusal::sharing_conflict && file.mode == FileMode::for_refreshing)
+        refusal = copy_over(file.temporary_path, file.host_path);
       break;
   }
   Fault fault = fault_of(refusal, writing_activity(file), file);

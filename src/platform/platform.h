@@ -179,6 +179,11 @@ Result<OpenFile> open_for_writing(const std::string& path);
 /// killed run of the same user on the same host left there over a minute ago are removed.
 Result<Temporary> create_temporary_beside(const std::string& target);
 
+/// Where a run of an earlier build, killed between the two renames by which it replaced a file,
+/// left that file under its backup name beside `name` in the directory, puts it back under
+/// `name`; true when it did. (Only the Windows host ever replaced a file in two steps.)
+bool restore_interrupted_replacement(const std::string& directory, const std::string& name);
+
 /// Creates an empty file with ordinary permissions where none exists, and closes it.
 Refusal create_empty(const std::string& path);
 

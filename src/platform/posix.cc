@@ -527,6 +527,10 @@ Result<Temporary> create_temporary_beside(const std::string& target) {
   return made;
 }
 
+bool restore_interrupted_replacement(const std::string&, const std::string&) {
+  return false;  // rename() has always replaced a file here in one step
+}
+
 Refusal create_empty(const std::string& path) {
   int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (descriptor < 0) return errno == EEXIST ? Refusal::none : refusal_of_host_error(errno);
