@@ -304,6 +304,20 @@ void open_device(TextFile& file, const DeviceRow& device, const Site& site) {
   file.handle = value_or_raise(opened, FileActivity::opening_device, site, path).handle;
 }
 
+// Opens a device of the host's own by its name; a device is always written in place.
+void open_host_device(TextFile& file, const std::string& path, const Site& site) {
+  bool writing = file.mode != FileMode::for_reading;
+  if (writing) file.mode = FileMode::for_writing;
+  file.character_device = true;
+  file.buffer_size = 1;
+  file.host_path = path;
+  file.handle = value_or_raise(writing ? platform::open_for_writing(path)
+                                       : platform::open_for_reading(path),
+                               FileActivity::opening_device, site, path)
+                    .handle;
+  if (writing) platform::pass_output_unaltered(file.handle);
+}
+
 // Opens a disk file to be written whole: the new file that takes its place at closing where
 // it is a plain file with one name in a directory that can take a new file, else the file
 // itself, written over and then cut to length.
@@ -378,6 +392,17 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   if (resolved.device != nullptr) {
     open_device(*file, *resolved.device, site);
     if (file->mode == FileMode::for_writing) platform::pass_output_unaltered(file->handle);
+    channels[static_cast<std::size_t>(channel)] = std::move(file);
+    return;
+  }
+
+  // A name that the host keeps for one of its devices in every directory (NUL, CON) is that
+  // device, whatever directory it is given in.
+  if (std::string device = resolved.components.empty()
+                               ? std::string()
+                               : platform::reserved_device(resolved.components.back().text);
+      !device.empty()) {
+    open_host_device(*file, device, site);
     channels[static_cast<std::size_t>(channel)] = std::move(file);
     return;
   }

@@ -187,6 +187,11 @@ bool restore_interrupted_replacement(const std::string& directory, const std::st
 /// Creates an empty file with ordinary permissions where none exists, and closes it.
 Refusal create_empty(const std::string& path);
 
+/// The host's name of the device that a file name (upper case, 8.3) reaches in every
+/// directory, or empty: on Windows NUL, CON, PRN, AUX, COM1 to COM9 and LPT1 to LPT9, with any
+/// extension; on POSIX none.
+std::string reserved_device(const std::string& file_name);
+
 /// The host path of printer port 1 to 3, or of serial port 1 to 2 when `serial`.
 std::string port_path(bool serial, int number);
 

@@ -527,6 +527,8 @@ Result<Temporary> create_temporary_beside(const std::string& target) {
   return made;
 }
 
+std::string reserved_device(const std::string&) { return std::string(); }
+
 bool restore_interrupted_replacement(const std::string&, const std::string&) {
   return false;  // rename() has always replaced a file here in one step
 }

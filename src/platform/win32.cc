@@ -135,19 +135,24 @@ bool held_by_another(DWORD error, const std::wstring& path) {
          !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
 }
 
-// The devices that the host reserves in every directory: CON, NUL, PRN, AUX, COM1 to COM9,
-// LPT1 to LPT9, with any extension.
-bool is_reserved_device(const std::string& path) {
+// The device that the host reserves a name for in every directory (CON, NUL, PRN, AUX, COM1
+// to COM9, LPT1 to LPT9, with any extension), by the name's last component; empty for a file.
+std::string device_of(std::string_view path) {
   std::size_t slash = path.find_last_of("\\/");
-  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string name(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
   name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ')
+    name.pop_back();  // "NUL .TXT" is NUL too
   for (char& byte : name) {
     if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
   }
-  if (name == "CON" || name == "NUL" || name == "PRN" || name == "AUX") return true;
-  return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
-         name[3] >= '1' && name[3] <= '9';
+  if (name == "CON" || name == "NUL" || name == "PRN" || name == "AUX") return name;
+  bool port = name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+              name[3] >= '1' && name[3] <= '9';
+  return port ? name : std::string();
 }
+
+bool is_reserved_device(const std::string& path) { return !device_of(path).empty(); }
 
 }  // namespace
 
@@ -657,6 +662,8 @@ Refusal create_empty(const std::string& path) {
   }
   return CloseHandle(file) ? Refusal::none : last_refusal();
 }
+
+std::string reserved_device(const std::string& file_name) { return device_of(file_name); }
 
 std::string port_path(bool serial, int number) {
   return std::string("\\\\.\\") + (serial ? "COM" : "LPT") + std::to_string(number);
