@@ -311,10 +311,10 @@ void open_host_device(TextFile& file, const std::string& path, const Site& site)
   file.character_device = true;
   file.buffer_size = 1;
   file.host_path = path;
-  file.handle = value_or_raise(writing ? platform::open_for_writing(path)
-                                       : platform::open_for_reading(path),
-                               FileActivity::opening_device, site, path)
-                    .handle;
+  file.handle =
+      value_or_raise(writing ? platform::open_for_writing(path) : platform::open_for_reading(path),
+                     FileActivity::opening_device, site, path)
+          .handle;
   if (writing) platform::pass_output_unaltered(file.handle);
 }
 

@@ -10,9 +10,9 @@
 TEST(WindowsDevices, DeviceNamesAreWrittenAsDevicesAndNoFileIsMade) {
   struct Case {
     const wchar_t* display;
-    DWORD flags;           // how the run is started
-    int status;            // its exit status
-    bool output;           // standard output gets the display
+    DWORD flags;  // how the run is started
+    int status;   // its exit status
+    bool output;  // standard output gets the display
   } cases[] = {
       {L"NUL", CREATE_NO_WINDOW, 0, false},
       {L"nul.txt", CREATE_NO_WINDOW, 0, false},

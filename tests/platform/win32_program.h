@@ -37,8 +37,8 @@ inline PROCESS_INFORMATION start_tavok(const std::wstring& tail, const std::stri
   startup.hStdInput = startup.hStdOutput = startup.hStdError = streams;
   PROCESS_INFORMATION process{};
   std::wstring folder = std::filesystem::path(directory).wstring();
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                      folder.c_str(), &startup, &process)) {
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, folder.c_str(),
+                      &startup, &process)) {
     process.hProcess = nullptr;
   }
   return process;
