@@ -231,6 +231,32 @@ Refusal replace_file(const std::string& source, const std::string& target);
 /// Removes a file.
 Refusal remove_file(const std::string& path);
 
+// ---- Advice in the host's words (posix_advice.cc, win32_advice.cc) ----
+
+/// A path as one word of the host's shell, quoted only where it needs to be.
+std::string quoted_path(const std::string& path);
+
+/// The command that makes a directory and any missing ones above it.
+std::string make_directory_command(const std::string& path);
+
+/// What gives a list with LF line ends the CR LF ones a run reads.
+std::string mend_line_ends_command(const std::string& list);
+
+/// The command that starts a position file anew at the first entry.
+std::string start_position_command(const std::string& position_file);
+
+/// What lets the board's user write a file that it may not write now.
+std::string make_writable_advice(const std::string& path);
+
+/// What lets the board's user own a link, so that it is followed.
+std::string own_link_advice(const std::string& link);
+
+/// A display file of a board, written as the host writes paths, for the examples.
+std::string example_display_path();
+
+/// An example file in a directory, as the host writes paths.
+std::string example_file_in(const std::string& directory);
+
 // ---- For the companion programs ----
 
 /// Makes the directory the process's current directory.

@@ -476,6 +476,12 @@ Result<OpenFile> open_found(const std::string& path, DWORD access) {
         return handle != INVALID_HANDLE_VALUE;
       },
       [&](DWORD refusal) { return held_by_another(refusal, name); });
+  if (error == ERROR_ACCESS_DENIED) {
+    // The host refuses to open a directory as a file as it refuses a forbidden file.
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return {{}, Refusal::is_directory};
+  }
   if (error != ERROR_SUCCESS) return {{}, refusal_of_host_error(static_cast<int>(error))};
   return described(handle);
 }

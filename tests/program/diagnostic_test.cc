@@ -14,6 +14,22 @@ namespace {
 
 const std::string good_list = "A\r\nB\r\nEnd\r\n";
 
+// A path of the diagnostic line as a regular expression: "@" stands for the board's directory
+// and "/" for the host's separator (on Windows under wine the board is on drive Z:).
+std::string host_pattern(const Board& board, std::string text) {
+  std::string board_path = board.path();
+  if (program_is_windows_build()) {
+    board_path = "Z:" + board_path;
+    for (std::size_t at; (at = text.find('/')) != std::string::npos;)
+      text.replace(at, 1, "\\\\");
+    for (std::size_t at; (at = board_path.find('/')) != std::string::npos;)
+      board_path.replace(at, 1, "\\\\");
+  }
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+    text.replace(at, 1, board_path);
+  return text;
+}
+
 }  // namespace
 
 TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
@@ -25,36 +41,55 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
     std::string text;
     std::string about;  // what the line names ("@": the board's directory); the command line
                         // reaches the file layer in upper case
-    std::string cause;  // a part of the cause (a regular expression)
+    std::string cause;  // the cause and remedy on POSIX (a regular expression)
+    std::string windows_cause;  // on Windows, where its words differ ("/" for "\\")
   } cases[] = {
       {"LF line ends", "A\nB\nEnd\n", " 1 \r\n", "8 show.ans", "Input past end of file",
-       "@/tavok.txt", "LF line ends.*sed -i 's/\\\\r\\*\\$/\\\\r/' @/tavok.txt"},
+       "@/tavok.txt",
+       "its lines end in LF alone \\(LF line ends\\), so the list reads as one line; convert "
+       "them to CR LF: tavok-list fix, or sed -i 's/\\\\r\\*\\$/\\\\r/' @/tavok.txt",
+       "its lines end in LF alone \\(LF line ends\\), so the list reads as one line; convert "
+       "them to CR LF: tavok-list -C @ fix"},
       {"one line only", "A\r\n", " 1 \r\n", "8 show.ans", "Input past end of file", "@/tavok.txt",
-       "holds one line only"},
+       "the list holds one line only; entries follow it, one a line, and End last", ""},
       {"empty list", "", " 1 \r\n", "8 show.ans", "Input past end of file", "@/tavok.txt",
-       "the list is empty"},
+       "the list is empty; it holds one entry a line, and End last", ""},
       {"missing list", "-", " 1 \r\n", "8 show.ans", "File not found", "@/tavok.txt",
-       "no such file in @"},
+       "no such file in @", ""},
       {"missing position", good_list, "-", "8 show.ans", "File not found", "@/tavok.pla",
-       "no such file in @"},
+       "no such file in @", ""},
       {"position not a number", good_list, "5.5%\r\n", "8 show.ans", "Type mismatch", "@/tavok.pla",
-       "one number.*printf ' 1 \\\\r\\\\n' > @/tavok.pla"},
+       "it must hold one number, the next entry to show; start it anew at the first: printf ' 1 "
+       "\\\\r\\\\n' > @/tavok.pla",
+       "it must hold one number, the next entry to show; start it anew at the first: echo  1 > "
+       "@/tavok.pla"},
       {"empty position", good_list, "\x1a", "8 show.ans", "Input past end of file", "@/tavok.pla",
-       "one number"},
+       "it must hold one number, the next entry to show; start it anew at the first: .*", ""},
       {"two dots", good_list, " 1 \r\n", "8 oneliner.1.ans", "Bad file name", "ONELINER.1.ANS",
-       "\"ONELINER.1.ANS\" holds a second dot; a DOS name is at most 8 characters"},
+       "\"ONELINER.1.ANS\" holds a second dot; a DOS name is at most 8 characters.*", ""},
       {"long name", good_list, " 1 \r\n", "8 oneliners.ans", "Bad file name", "ONELINERS.ANS",
-       "\"ONELINERS.ANS\" has more than 8 characters before its dot"},
+       "\"ONELINERS.ANS\" has more than 8 characters before its dot.*", ""},
       {"missing directory", good_list, " 1 \r\n", "8 nodir/misc/show.ans", "Path not found",
-       "@/nodir", "no such directory; make it first: mkdir -p @/nodir/misc"},
+       "@/nodir", "no such directory; make it first: mkdir -p @/nodir/misc",
+       "no such directory; make it first: mkdir @/nodir/misc"},
+      {"missing directory with a blank", good_list, " 1 \r\n", "8 a b/show.ans", "Path not found",
+       "@/a b", "no such directory; make it first: mkdir -p '@/a b'",
+       "no such directory; make it first: mkdir \"@/a b\""},
       {"file as directory", good_list, " 1 \r\n", "8 tavok.txt/show.ans", "Path not found",
-       "@/tavok.txt", "it is a file, not a directory"},
+       "@/tavok.txt", "it is a file, not a directory; a directory must stand there", ""},
       {"directory as display", good_list, " 1 \r\n", "8 sub", "Path/File access error", "@/sub",
-       "it is a directory"},
+       "it is a directory; name a file in it, such as @/sub/oneliner.ans",
+       "it is a directory; name a file in it, such as @/sub/ONELINER.ANS"},
       {"colour alone", good_list, " 1 \r\n", "7", "Bad file name or number", "the display file",
-       "names it after the colour digit"},
+       "the command line names it after the colour digit, such as tavok 8 "
+       "/bbs/misc/oneliner.ans",
+       "the command line names it after the colour digit, such as tavok 8 "
+       "C:/BBS/MISC/ONELINER.ANS"},
       {"percent colour", good_list, " 1 \r\n", "%1 show.ans", "Type mismatch", "the command line",
-       "frame colour, a digit 1 to 9"},
+       "it begins with the frame colour, a digit 1 to 9, then the display file: tavok 8 "
+       "/bbs/misc/oneliner.ans",
+       "it begins with the frame colour, a digit 1 to 9, then the display file: tavok 8 "
+       "C:/BBS/MISC/ONELINER.ANS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,21 +97,20 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
     board.make_directory("sub");
     if (c.list != "-") board.write("tavok.txt", c.list);
     if (c.position != "-") board.write("tavok.pla", c.position);
-    auto here = [&](std::string text) {
-      for (std::size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, board.path());
-      return text;
-    };
+    const std::string& cause =
+        program_is_windows_build() && !c.windows_cause.empty() ? c.windows_cause : c.cause;
     Finished finished = run_tavok({c.arguments}, board.path());
     EXPECT_GT(finished.status, 0);
     EXPECT_TRUE(std::regex_match(finished.output, report_pattern(c.text))) << finished.output;
     EXPECT_TRUE(std::regex_match(
-        finished.errors, diagnostic_pattern(c.text, here(c.about), ".*" + here(c.cause) + ".*")))
+        finished.errors,
+        diagnostic_pattern(c.text, host_pattern(board, c.about), host_pattern(board, cause))))
         << finished.errors;
   }
 }
 
 TEST(Diagnostics, AFifoInPlaceOfTheDisplayFileIsNamed) {
+  SKIP_FOR_WINDOWS_BUILD("a FIFO of the host is no file system object of Windows");
   Board board;
   board.write("tavok.txt", good_list);
   board.write("tavok.pla", " 1 \r\n");
