@@ -27,11 +27,20 @@ Text diagnostic_line(const Failure& failure) {
   if (!failure.subject.empty()) line += failure.subject + ": ";
   line += failure_text(failure.number);
   if (!failure.cause.empty()) line += ": " + failure.cause;
-  // One line, whatever the names in it hold.
-  for (char& byte : line) {
-    if (byte == '\n' || byte == '\r') byte = ' ';
+  // One line, whatever the names in it hold, and no byte that a terminal would act on: each
+  // control byte is shown by its number (an escape as \x1b).
+  Text shown;
+  for (char byte : line) {
+    auto value = static_cast<unsigned char>(byte);
+    if (value >= 0x20 && value != 0x7F) {
+      shown += byte;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(value));
+    shown += escaped;
   }
-  return line + "\n";
+  return shown + "\n";
 }
 
 void report_error(const Failure& failure) {

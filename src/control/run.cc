@@ -18,6 +18,7 @@ void run(int argc, char** argv) {
   RunState state;
   try {
     parse_arguments(state, platform::command_tail(argc, argv));
+    act_as_board_user();
     count_entries(state);
     read_position(state);
     if (state.wrapped == 0) select_entry(state);

@@ -19,8 +19,9 @@ Text display_bytes(const RunState& state) {
 
 void write_display(const RunState& state) {
   const int channel = file_channel;
-  FailureContext display("the display file",
-                         "the command line names it after the colour digit, such as tavok 8 " +
+  FailureContext display("the command line",
+                         "it names no display file after the colour digit; name one there, "
+                         "such as tavok 8 " +
                              platform::example_display_path());
   open_file(channel, state.display_path, FileMode::for_refreshing);
   write_bytes(channel, display_bytes(state));

@@ -16,9 +16,10 @@ Text lower_case(const Text& text) {
 }
 
 // The entry of a directory that the component reaches, if any. The spellings that win
-// outright, the lower-case one and the component's own, are looked up directly; the whole
-// directory is read only when neither answers, or when both do (two entries, or a file system
-// that ignores case and answers to both: its listing holds the spelling it stores).
+// outright, the lower-case one and the component's own, are looked up first (a host that
+// keeps one listing of each directory answers from it); the whole listing is searched only
+// when neither answers, or when both do (two entries, or a file system that ignores case and
+// answers to both: its listing holds the spelling it stores).
 std::optional<platform::Entry> find_entry(const std::string& directory, const Text& component,
                                           const Site& site) {
   Text lowered = lower_case(component);
@@ -81,7 +82,7 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
     if (component.from_host) {
       // The current directory as the host gave it: a directory, so not looked at again.
       path.push_back(component.text);
-      if (is_file) return {platform::host_path(drive, path), true, false};
+      if (is_file) return {platform::host_path(drive, path), true};
       continue;
     }
     std::string directory = platform::host_path(drive, path);
@@ -93,7 +94,7 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
     }
     if (!entry) {
       path.push_back(platform::host_form_of(lower_case(component.text)));
-      if (is_file) return {platform::host_path(drive, path), false, false};
+      if (is_file) return {platform::host_path(drive, path), false};
       std::string missing = platform::host_path(drive, path);
       for (std::size_t rest = i + 1; rest + 1 < last; ++rest)
         path.push_back(platform::host_form_of(lower_case(name.components[rest].text)));
@@ -102,12 +103,13 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
                         platform::make_directory_command(platform::host_path(drive, path)));
     }
     path.push_back(entry->spelling);
-    if (is_file) return {platform::host_path(drive, path), true, entry->is_link};
-    if (entry->kind != platform::EntryKind::directory) {
+    if (is_file) return {platform::host_path(drive, path), true};
+    // A link is followed, where it may be trusted, when the next name is looked up in it.
+    if (entry->kind != platform::EntryKind::directory && !entry->is_link) {
       raise_failure(failure::path_not_found, site, platform::host_path(drive, path),
                     "it is a file, not a directory; a directory must stand there");
     }
   }
   // The name ends in the root itself.
-  return {platform::host_path(drive, path), true, false};
+  return {platform::host_path(drive, path), true};
 }

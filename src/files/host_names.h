@@ -11,7 +11,6 @@
 struct HostLocation {
   std::string path;  ///< The host path of the file.
   bool exists;       ///< False when the file is still to be created (spelled in lower case).
-  bool is_link;      ///< Its last component is a symbolic link.
 };
 
 /// True when the host's directory entry counts as the 8.3 component: its name upper-cased and

@@ -11,6 +11,8 @@ int failure_for(Refusal refusal, FileActivity activity) {
     case Refusal::access_denied:
     case Refusal::is_directory:
     case Refusal::untrusted_link:
+    case Refusal::link_loop:
+    case Refusal::too_many_links:
     case Refusal::not_a_file: return failure::path_file_access_error;
     case Refusal::sharing_conflict:
     case Refusal::read_only_media: return failure::permission_denied;
@@ -85,7 +87,10 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
       return "it is a directory; name a file in it, such as " + platform::example_file_in(subject);
     case Refusal::sharing_conflict: return "another program holds the file; try again";
     case Refusal::read_only_media: return "the file system is read-only";
-    case Refusal::no_space: return "no space left on the disk; make room on it";
+    case Refusal::no_space:
+      return activity == FileActivity::writing_device
+                 ? "the device takes no more bytes"
+                 : "no space left on the disk; make room on it";
     case Refusal::too_many_open: return "no file handle is free";
     case Refusal::io_error: return "the disk or device reported an input/output error";
     case Refusal::name_too_long: return "the host finds the name too long";
@@ -96,12 +101,18 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
     case Refusal::not_ready: return "the drive is not ready";
     case Refusal::media_error: return "the disk cannot be read";
     case Refusal::untrusted_link:
-      return "a symbolic link that belongs to another user is not followed; put the file "
-             "itself in its place, or " +
+      return "a symbolic link that belongs to another user is not followed (only links of "
+             "this user or of root are); put the file or directory itself in its place, or " +
              platform::own_link_advice(subject);
+    case Refusal::link_loop:
+      return "its symbolic links lead round in a loop; point the link at the file itself";
+    case Refusal::too_many_links:
+      return "more symbolic links lead to it than the host follows; point the first link at "
+             "the file itself";
     case Refusal::not_a_file:
       return "a FIFO or socket stands in its place, and tavok reads and writes plain files "
-             "only; remove it and put the file there";
+             "(a display goes to a pipe only while something reads it); remove it and put the "
+             "file there";
     case Refusal::none:
     case Refusal::other: break;
   }

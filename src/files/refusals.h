@@ -31,11 +31,12 @@ std::string cause_of(platform::Refusal refusal, FileActivity activity, const std
 void raise_if_refused(platform::Refusal refusal, FileActivity activity, const Site& site,
                       const std::string& subject);
 
-/// The value that a request of the host produced; raises the failure for its refusal, if any.
+/// The value that a request of the host produced; raises the failure for its refusal, if any,
+/// about the place where the host met it (a link on the way) or else `subject`.
 template <typename Value>
 Value value_or_raise(platform::Result<Value> result, FileActivity activity, const Site& site,
                      const std::string& subject) {
-  raise_if_refused(result.refusal, activity, site, subject);
+  raise_if_refused(result.refusal, activity, site, result.at.empty() ? subject : result.at);
   return std::move(result.value);
 }
 

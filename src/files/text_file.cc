@@ -86,8 +86,22 @@ Fault fault_of(platform::Refusal refusal, FileActivity activity, const TextFile&
 
 // Hands the waiting bytes to the host, cutting the file to zero length first if that is due.
 // A short write frees the channel. Until the cut has been made, nothing is written: no new
-// bytes ever land over an old file that was not cut.
+// bytes ever land over an old file that was not cut. Over an old file that is not cut, the
+// storage of the new bytes is reserved before the first of them goes over the old ones, and
+// the ending signals are held until the file is cut to their length.
 Fault write_out(int channel, TextFile& file) {
+  if (file.route == WriteRoute::overwriting && file.index > 0) {
+    if (!file.signals_held) {
+      platform::hold_ending_signals();
+      file.signals_held = true;
+    }
+    platform::Refusal refusal = platform::reserve_length(file.handle, file.written + file.index);
+    if (refusal != platform::Refusal::none) {
+      Fault fault = fault_of(refusal, writing_activity(file), file);
+      release(channel);
+      return fault;
+    }
+  }
   if (file.truncate_pending) {
     platform::Refusal refusal = platform::cut_to_length(file.handle, 0);
     if (refusal != platform::Refusal::none) return fault_of(refusal, writing_activity(file), file);
@@ -172,13 +186,26 @@ Fault finish(int channel) {
   return fault;
 }
 
+// Reads the next block into the buffer. A hole of a sparse file reads as zero bytes, which
+// the line rules drop wherever they stand: it is passed over without reading it and stands as
+// one zero byte, so that every line and every end comes out as if it had been read.
+void refill(TextFile& file, const Site& site) {
+  file.index = 0;
+  if (file.may_have_holes && value_or_raise(platform::pass_over_hole(file.handle),
+                                            FileActivity::reading, site, file.host_path) > 0) {
+    file.buffer[0] = '\0';
+    file.fill_count = 1;
+    return;
+  }
+  file.fill_count =
+      value_or_raise(platform::read_bytes(file.handle, file.buffer.data(), file.buffer_size),
+                     FileActivity::reading, site, file.host_path);
+}
+
 int take_byte(TextFile& file, const Site& site) {
   if (!file.more_data) return no_byte;
   if (file.index == file.fill_count) {
-    file.fill_count =
-        value_or_raise(platform::read_bytes(file.handle, file.buffer.data(), file.buffer_size),
-                       FileActivity::reading, site, file.host_path);
-    file.index = 0;
+    refill(file, site);
     if (file.fill_count == 0) {
       file.more_data = false;
       return no_byte;
@@ -275,13 +302,31 @@ void add_to_line(const TextFile& file, Text& line, int byte, const Site& site) {
   append_byte(line, static_cast<char>(byte), site);
 }
 
+// What a named device is, as the diagnostic line calls it.
+std::string device_description(const DeviceRow& device) {
+  switch (device.route) {
+    case DeviceRoute::standard_input: return "the keyboard (standard input)";
+    case DeviceRoute::standard_output: return "the screen (standard output)";
+    case DeviceRoute::printer_port: return "a printer port";
+    case DeviceRoute::serial_port: return "a serial port";
+    case DeviceRoute::unavailable: break;
+  }
+  return "a device";
+}
+
 // Opens one of the named devices; a device is always written in place.
 void open_device(TextFile& file, const DeviceRow& device, const Site& site) {
   bool writing = file.mode != FileMode::for_reading;
   if (writing) file.mode = FileMode::for_writing;
   file.character_device = true;
   file.buffer_size = 1;
-  if (!(writing ? device.writes : device.reads)) raise_failure(failure::bad_file_mode, site);
+  if (!(writing ? device.writes : device.reads)) {
+    std::string name = std::string(device.name) + ":";
+    raise_failure(failure::bad_file_mode, site, name,
+                  name + " is " + device_description(device) + ", which can only be " +
+                      (writing ? "read" : "written") + "; name a file or a device that can be " +
+                      (writing ? "written" : "read") + " there");
+  }
   std::string path;
   switch (device.route) {
     case DeviceRoute::standard_input:
@@ -320,26 +365,27 @@ void open_host_device(TextFile& file, const std::string& path, const Site& site)
 
 // Opens a disk file to be written whole: the new file that takes its place at closing where
 // it is a plain file with one name in a directory that can take a new file, else the file
-// itself, written over and then cut to length.
-void open_replacement(TextFile& file, const std::string& path, bool exists, const Site& site) {
-  platform::OpenFile old_file;
-  if (exists) {
-    // The old file must be one that could be written, as for writing in place.
-    old_file = value_or_raise(platform::open_for_writing(path), FileActivity::opening_for_writing,
-                              site, path);
-    if (!old_file.replaceable) {
-      file.handle = old_file.handle;
-      file.character_device = old_file.character_device;
-      file.route = old_file.character_device ? WriteRoute::in_place : WriteRoute::overwriting;
-      return;
-    }
+// itself. There a display file (written anew by every run) is cut first and then written, so
+// that it may be left short but never mixed; a position file is written over and then cut to
+// length, so that it is never empty. `old_file` is the file open for writing, if it exists.
+void open_replacement(TextFile& file, const platform::OpenFile& old_file, bool exists,
+                      const Site& site) {
+  const WriteRoute in_its_place =
+      file.mode == FileMode::for_refreshing ? WriteRoute::in_place : WriteRoute::overwriting;
+  if (exists && !old_file.replaceable) {
+    file.handle = old_file.handle;
+    file.character_device = old_file.character_device;
+    file.route = old_file.character_device ? WriteRoute::in_place : in_its_place;
+    return;
   }
+  const std::string& path = file.host_path;
   platform::hold_ending_signals();
-  platform::Result<platform::Temporary> created = platform::create_temporary_beside(path);
+  platform::Result<platform::Temporary> created =
+      platform::create_temporary_beside(path, exists ? old_file.handle : -1);
   if (created.refusal != platform::Refusal::none) platform::release_ending_signals();
   if (exists && created.refusal == platform::Refusal::access_denied) {
     file.handle = old_file.handle;  // the directory takes no new file, but the file may be written
-    file.route = WriteRoute::overwriting;
+    file.route = in_its_place;
     return;
   }
   if (exists) platform::close_handle(old_file.handle);
@@ -351,9 +397,23 @@ void open_replacement(TextFile& file, const std::string& path, bool exists, cons
 
 }  // namespace
 
+void act_as_board_user(const Site& site) {
+  if (platform::act_as_owner_of_current_directory() != platform::Refusal::none) {
+    raise_failure(failure::permission_denied, site, "the current directory",
+                  "a run of root takes on the identity of the board directory's owner, and the "
+                  "host refused it; run tavok as that user");
+  }
+}
+
 void keep_current_directories() { directories_kept = true; }
 
 void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
+  // A run keeps each directory it reached, and its listing, until it ends; a companion that
+  // goes on looks afresh whenever none of its files is open.
+  if (!directories_kept &&
+      std::none_of(channels.begin(), channels.end(), [](const auto& open) { return !!open; })) {
+    platform::forget_directories();
+  }
   Drive drive{drive_of(name, platform::current_drive()), false, {}};
   drive.exists = platform::drive_exists(drive.letter);
   if (drive.exists) {
@@ -386,7 +446,6 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
     raise_failure(failure::out_of_string_space, site);
   }
   file->mode = mode;
-  file->kind = resolved.device;
   file->resolved_name = resolved.complete;
 
   if (resolved.device != nullptr) {
@@ -408,39 +467,55 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   }
 
   HostLocation location = locate(resolved, site);
-  // A link in the file's place is followed only where it may be trusted; a file it leads to is
-  // read, or replaced, where it lies.
+  // The host follows a link in the file's place, or on its way, only where it may be trusted;
+  // a file it leads to is read, or replaced, where it lies. A link that leads to nothing
+  // leads to a file still to be made.
   std::string path = location.path;
   bool exists = location.exists;
-  if (location.is_link) {
-    path = value_or_raise(platform::follow_trusted_link(location.path), FileActivity::looking_up,
-                          site, location.path);
-    if (path != location.path) {
-      exists = value_or_raise(platform::entry_kind(path), FileActivity::looking_up, site, path) !=
-               platform::EntryKind::missing;
+  platform::Result<platform::OpenFile> opened;
+  if (exists) {
+    opened = mode == FileMode::for_reading ? platform::open_for_reading(path)
+                                           : platform::open_for_writing(path);
+    if (opened.refusal == platform::Refusal::not_found) {
+      exists = false;
+      if (!opened.at.empty()) path = opened.at;
+    }
+  }
+  if (!exists && mode == FileMode::for_reading) {
+    raise_failure(failure::file_not_found, site, path,
+                  cause_of(platform::Refusal::not_found, FileActivity::opening_for_reading, path));
+  }
+  platform::OpenFile found;
+  if (exists) {
+    found = value_or_raise(opened,
+                           mode == FileMode::for_reading ? FileActivity::opening_for_reading
+                                                         : FileActivity::opening_for_writing,
+                           site, path);
+    path = found.path;
+    if (found.is_pipe && mode != FileMode::for_refreshing) {
+      // Only the display may go to a pipe; a data file must be a file.
+      platform::close_handle(found.handle);
+      raise_if_refused(platform::Refusal::not_a_file, FileActivity::opening_for_writing, site,
+                       path);
     }
   }
   file->host_path = path;
   if (mode == FileMode::for_reading) {
-    if (!exists) {
-      raise_failure(
-          failure::file_not_found, site, path,
-          cause_of(platform::Refusal::not_found, FileActivity::opening_for_reading, path));
-    }
-    platform::OpenFile opened = value_or_raise(platform::open_for_reading(path),
-                                               FileActivity::opening_for_reading, site, path);
-    file->handle = opened.handle;
-    file->character_device = opened.character_device;
+    file->handle = found.handle;
+    file->character_device = found.character_device;
+    file->may_have_holes = found.may_have_holes;
   } else if (mode != FileMode::for_writing) {
-    open_replacement(*file, path, exists, site);
+    open_replacement(*file, found, exists, site);
+  } else if (exists) {
+    file->handle = found.handle;
+    file->character_device = found.character_device;
   } else {
-    if (!exists) {
-      raise_if_refused(platform::create_empty(path), FileActivity::creating, site, path);
-    }
-    platform::OpenFile opened = value_or_raise(platform::open_for_writing(path),
-                                               FileActivity::opening_for_writing, site, path);
-    file->handle = opened.handle;
-    file->character_device = opened.character_device;
+    raise_if_refused(platform::create_empty(path), FileActivity::creating, site, path);
+    platform::OpenFile made = value_or_raise(platform::open_for_writing(path),
+                                             FileActivity::opening_for_writing, site, path);
+    file->handle = made.handle;
+    file->character_device = made.character_device;
+    file->host_path = made.path;
   }
   if (file->mode != FileMode::for_reading && file->route != WriteRoute::replacing) {
     file->mode = FileMode::for_writing;  // anything but a replaced file is written in place

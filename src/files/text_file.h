@@ -24,10 +24,13 @@ enum class FileMode {
 
 /// How the bytes written to an open file reach the file.
 enum class WriteRoute {
-  in_place,     ///< Straight into the file, cut to zero length at the first write-out.
-  overwriting,  ///< Over the old bytes, and the file cut to their length at closing: the file
-                ///< is never empty on the way (a file with other links, or in a directory
-                ///< that cannot take a new file).
+  in_place,     ///< Straight into the file, cut to zero length at the first write-out: it may
+                ///< be left short, never mixed (a device, a display file with other links or
+                ///< in a directory that cannot take a new file).
+  overwriting,  ///< Over the old bytes, with their storage reserved first and the ending
+                ///< signals held, and the file cut to their length at closing: the file is
+                ///< never empty on the way (a position file with other links, or in a
+                ///< directory that cannot take a new file).
   replacing,    ///< Into a new file that is renamed over the old one at closing.
 };
 
@@ -46,25 +49,28 @@ struct TextFile {
   FileMode mode = FileMode::for_reading;
   WriteRoute route = WriteRoute::in_place;  ///< How written bytes reach the file.
   platform::Handle handle = -1;
-  const DeviceRow* kind = nullptr;  ///< The device named, or none for a disk file.
-  std::uint8_t line_width = 255;    ///< 255: lines written are never broken.
-  bool more_data = true;            ///< Cleared for good at the end of the data.
-  bool truncate_pending = false;    ///< The file is still to be cut to zero length.
-  bool character_device = false;    ///< The handle is a character device.
-  bool owns_handle = true;          ///< The handle is still to be closed here (not
-                                    ///< standard input or output, not closed yet).
-  std::size_t buffer_size = 1;      ///< The block read or written at a time: 1 for a
-                                    ///< character device, else read_block_size or
-                                    ///< write_block_size.
-  std::size_t fill_count = 0;       ///< Bytes of the buffer read from the file.
-  std::size_t index = 0;            ///< Next byte to hand out, or bytes waiting to be written.
-  std::uint64_t written = 0;        ///< Bytes handed to the host so far.
-  bool signals_held = false;        ///< Ending signals are held until the replacement is done.
+  bool more_data = true;          ///< Cleared for good at the end of the data.
+  bool truncate_pending = false;  ///< The file is still to be cut to zero length.
+  bool character_device = false;  ///< The handle is a character device (or a pipe).
+  bool may_have_holes = false;    ///< A sparse file: its holes are passed over.
+  bool owns_handle = true;        ///< The handle is still to be closed here (not
+                                  ///< standard input or output, not closed yet).
+  std::size_t buffer_size = 1;    ///< The block read or written at a time: 1 for a
+                                  ///< character device, else read_block_size or
+                                  ///< write_block_size.
+  std::size_t fill_count = 0;     ///< Bytes of the buffer read from the file.
+  std::size_t index = 0;          ///< Next byte to hand out, or bytes waiting to be written.
+  std::uint64_t written = 0;      ///< Bytes handed to the host so far.
+  bool signals_held = false;      ///< Ending signals are held until the replacement is done.
   std::array<char, std::max(read_block_size, write_block_size)> buffer;  ///< Not cleared.
   Text resolved_name;          ///< The complete name the name rules produced.
   std::string host_path;       ///< The file on the host.
   std::string temporary_path;  ///< The new file that replaces it, while it is being written.
 };
+
+/// Before the run's first file: a run of root in a directory that belongs to another user takes
+/// on that user's identity for good (failure 70 where the host refuses it).
+void act_as_board_user(const Site& site = Site::current());
 
 /// From now on each drive's current directory is asked of the host once and then kept: a run
 /// never changes it. (Without this call it is asked at every open.)
@@ -100,11 +106,12 @@ std::string host_name(int channel);
 /// Closes a channel: writes out what waits and, for a replacing file, puts it in place.
 void close_file(int channel, const Site& site = Site::current());
 
-/// Closes every open channel; a replacing file is abandoned and the old file kept.
+/// Closes every open channel at the end of a good run; a replacing file that was not closed is
+/// abandoned and the old file kept. Raises the first failure met in closing.
 void close_all_files(const Site& site = Site::current());
 
-/// Closes every open channel as close_all_files does, for the failure path: gives the first
-/// failure number met, or 0, instead of raising it.
+/// Closes every open channel in the same way on the failure path, after a failure has been
+/// reported: raises nothing, and gives the first failure number met, or 0.
 int close_every_file();
 
 #endif

@@ -1,14 +1,41 @@
 #ifndef TAVOK_PLATFORM_PLATFORM_H
 #define TAVOK_PLATFORM_PLATFORM_H
 
-// Every call to the operating system goes through this interface; one file per host
-// implements it (posix.cc, win32.cc). A request that can be refused returns the refusal, or a
+// Every call to the operating system goes through this interface; one set of files per host
+// implements it (posix*.cc, win32*.cc). A request that can be refused returns the refusal, or a
 // Result that holds the refusal beside the value it produced.
+//
+// What each host does with the files of a board:
+//
+// POSIX (posix.cc, posix_files.cc; Linux-only calls in posix_linux.cc, their plain POSIX
+// stand-ins in posix_portable.cc):
+// - Names are walked from a descriptor of each directory, opened once a run and kept with
+//   one listing of the directory; no path is walked by name twice. A symbolic link met
+//   anywhere on the way (a directory or the last component) is followed only when it belongs
+//   to the user running the program or to root; a loop of links and more than 40 links are
+//   refused each as such. On Linux a link is checked and read through one descriptor of the
+//   link itself; elsewhere it is checked and read by name. Links of the process file system
+//   (/proc/self/fd/1, which /dev/stdout leads to) are opened by the kernel, never read as names.
+// - A run of root whose current directory belongs to another user acts as that user (its
+//   groups too) before it opens any file, for good; in a directory of root it stays root.
+// - A replacement's new file is made with mode 0600 and given the owner (where the user may),
+//   group, permission bits and, on Linux, the access list of the file it replaces before its
+//   first byte; it is renamed from the directory's descriptor. New files of killed runs (this
+//   host, over a minute old, their process gone) are swept whatever owner they carry.
+// - A FIFO with a reader is written as a device; one without, or a socket, is refused at once.
+//   Holes of a sparse file are passed over where the file system can show them.
+//
+// Windows (win32.cc): names are looked up by path; the host follows its own links (reparse
+// points) when a file is opened, and no owner check is made of them. The host's one-step
+// replacement keeps the old file's attributes and access list; owners are not copied. A run
+// removes the new files that killed runs on this host left (over a minute old, process gone).
+// There is no root to leave, and holes are read as the zeros they hold.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -35,7 +62,9 @@ enum class Refusal {
   out_of_paper,      ///< The printer has no paper.
   not_ready,         ///< The drive is not ready (no disk in it).
   media_error,       ///< The disk's media cannot be read.
-  untrusted_link,    ///< A symbolic link of another user, not followed.
+  untrusted_link,    ///< A symbolic link of neither the running user nor root, not followed.
+  link_loop,         ///< Symbolic links that lead back to one already on the way.
+  too_many_links,    ///< More symbolic links on the way than the host follows.
   not_a_file,        ///< A FIFO or socket where a file was expected.
   other,             ///< Anything else.
 };
@@ -43,8 +72,16 @@ enum class Refusal {
 /// What a request produced, or why the host refused it (then `value` is its default).
 template <typename Value>
 struct Result {
+  Result() = default;
+  /// A value with its refusal, and where the refusal was met if not at the name asked for.
+  Result(Value produced, Refusal why = Refusal::none, std::string where = {})
+      : value(std::move(produced)), refusal(why), at(std::move(where)) {}
+
   Value value{};                    ///< What the request produced.
   Refusal refusal = Refusal::none;  ///< Why it was refused, or none.
+  std::string at;                   ///< Where the refusal was met when that is not the name
+                                    ///< asked for (a link on the way, or where one leads), or
+                                    ///< empty.
 };
 
 /// What a host path names.
@@ -56,6 +93,11 @@ struct OpenFile {
   bool character_device = false;  ///< A terminal, the null device, a port.
   bool replaceable = false;       ///< A plain file with one name: no link to it or from it
                                   ///< would be broken by putting another file in its place.
+  bool is_pipe = false;           ///< A pipe that a reader holds open, opened for writing and
+                                  ///< taken as a character device.
+  bool may_have_holes = false;    ///< A file with less storage than its length: pass_over_hole
+                                  ///< may skip parts of it.
+  std::string path;               ///< Where the file lies, its links followed.
 };
 
 /// A new file made to take the place of another.
@@ -92,6 +134,11 @@ void finish_console_colours();
 
 /// Pauses, discards typed-ahead keys, then waits for one key and reads it without echo.
 void wait_for_key(int pause_milliseconds);
+
+/// When the process runs as root and its current directory belongs to another user, takes on
+/// that user's identity (user, primary group, supplementary groups) for good and checks that
+/// root cannot be taken back; does nothing otherwise. Refused when the host will not.
+Refusal act_as_owner_of_current_directory();
 
 /// Sets back the break-key setting noted by begin_run and ends the process.
 [[noreturn]] void end_process(int status);
@@ -141,14 +188,12 @@ std::string host_form_of(const std::string& dos_name);
 /// How the host's own error number (errno, or a system error code) is sorted.
 Refusal refusal_of_host_error(int error);
 
-/// What the host path names.
-Result<EntryKind> entry_kind(const std::string& path);
-
 /// An entry of a directory, as the host finds it by a name.
 struct Entry {
   std::string spelling;                 ///< How the host spells the entry it found, or empty
                                         ///< when there is none.
-  EntryKind kind = EntryKind::missing;  ///< What it names, a symbolic link followed.
+  EntryKind kind = EntryKind::missing;  ///< What it names; `other` for a symbolic link
+                                        ///< that is left to be followed when it is opened.
   bool is_link = false;                 ///< It is a symbolic link.
 };
 
@@ -156,28 +201,28 @@ struct Entry {
 /// for byte, or without regard to case where the file system does so).
 Result<Entry> look_up(const std::string& directory, const std::string& name);
 
-/// Where the path leads when its last component is a symbolic link that may be trusted (one
-/// that belongs to the user running the program or to the owner of its directory), followed
-/// to the end; the path itself when it is no link or names nothing. A link of anyone else is
-/// refused as untrusted_link.
-Result<std::string> follow_trusted_link(const std::string& path);
+/// Lets go of the directories that the host keeps open, with their listings, for the names it
+/// has walked; a process that goes on past one run's files calls it before it opens anew.
+void forget_directories();
 
 /// The names in a host directory, "." and ".." left out.
 Result<std::vector<std::string>> directory_entries(const std::string& path);
 
-/// Opens an existing file for reading only. The path's last component is not followed if it
-/// is a link; a FIFO or socket is refused at once, without waiting on it.
+/// Opens an existing file for reading only, its links followed where they may be trusted; a
+/// FIFO or socket is refused at once, without waiting on it.
 Result<OpenFile> open_for_reading(const std::string& path);
 
-/// Opens an existing file for writing only, keeping its contents; its last component is
-/// treated as for open_for_reading.
+/// Opens an existing file for writing only, keeping its contents; its links are treated as
+/// for open_for_reading. A FIFO that a reader holds open is opened as a pipe; one without a
+/// reader, and a socket, are refused at once.
 Result<OpenFile> open_for_writing(const std::string& path);
 
-/// Creates a new file with a name of its own in the directory of `target` and opens it for
-/// writing, with the owner (or at least the group), the permission bits and the access list
-/// of `target` where it exists, or the host's ordinary ones. New files of this kind that a
-/// killed run of the same user on the same host left there over a minute ago are removed.
-Result<Temporary> create_temporary_beside(const std::string& target);
+/// Creates a new file with a name of its own in the directory of `target` (a path with its
+/// links followed) and opens it for writing. It can be opened by no one else until it has the
+/// owner (or at least the group), the permission bits and the access list of the open file
+/// `model`, or the host's ordinary ones when `model` is -1. New files of this kind that killed
+/// runs on the same host left there over a minute ago are removed.
+Result<Temporary> create_temporary_beside(const std::string& target, Handle model);
 
 /// Where a run of an earlier build, killed between the two renames by which it replaced a file,
 /// left that file under its backup name beside `name` in the directory, puts it back under
@@ -209,6 +254,15 @@ Result<std::size_t> write_bytes(Handle handle, const char* bytes, std::size_t si
 
 /// Cuts a disk file to `length` bytes; does nothing for a pipe or a device.
 Refusal cut_to_length(Handle handle, std::uint64_t length);
+
+/// Makes sure that a disk file has storage for its first `length` bytes, its length and
+/// contents left as they are, so that writing them cannot run out of room; does nothing where
+/// the host or file system cannot reserve storage.
+Refusal reserve_length(Handle handle, std::uint64_t length);
+
+/// When the file's position lies in a hole of a sparse file (bytes never written, which read
+/// as zeros), moves it past the hole and gives the hole's length; else gives 0.
+Result<std::uint64_t> pass_over_hole(Handle handle);
 
 /// Turns a terminal's output processing off, so that bytes reach it as they are written;
 /// restore_output_modes sets the modes back. Does nothing for any other handle.

@@ -1,19 +1,22 @@
-// The POSIX host: Linux and other Unix-like systems.
+// The POSIX host: Linux and other Unix-like systems. The process, its console and its open
+// files live here; names and directories in posix_files.cc.
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix_host.h"
 #include "shared/palette.h"
 
 namespace platform {
@@ -97,35 +100,17 @@ Refusal refusal_of_host_error(int error) {
     case ENXIO:
     case ENODEV: return Refusal::no_device;
     case ETIMEDOUT: return Refusal::device_timeout;
-    case ELOOP: return Refusal::untrusted_link;  // a link in place of a name opened as a file
+    case ELOOP: return Refusal::too_many_links;
     default: return Refusal::other;
   }
 }
 
 namespace {
 
-// Calls a system call again for as long as a signal interrupts it: EINTR never becomes a
-// refusal. Every call that can return EINTR goes through here, except close, which must not
-// be repeated (the descriptor is gone on Linux even when close was interrupted).
-template <typename Call>
-auto retrying(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result != -1 || errno != EINTR) return result;
-  }
-}
-
-Refusal refusal_unless(int status) {
-  return status == 0 ? Refusal::none : refusal_of_host_error(errno);
-}
+using posix::retrying;
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
   return retrying([&] { return ::open(path, flags | O_CLOEXEC | O_NOCTTY, mode); });
-}
-
-int stat_retrying(const std::string& path, struct stat& status, bool follow = true) {
-  return retrying(
-      [&] { return follow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status); });
 }
 
 void write_all(int descriptor, const char* bytes, std::size_t size) {
@@ -151,129 +136,15 @@ void end_by_signal(int signal_number) {
   ::raise(signal_number);
 }
 
-// The directory part of a path, with its trailing slash ("/" for the root, "" for none).
-std::string directory_of(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
-
-// Opens an existing file with its last component not followed and without waiting on a FIFO,
-// then refuses what is no file to read or write: a directory, a FIFO, a socket.
-Result<OpenFile> open_existing(const std::string& path, int access) {
-  int descriptor = open_retrying(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK);
-  if (descriptor < 0) {
-    // Opening a FIFO for writing with no reader, or a socket, says ENXIO.
-    if (errno == ENXIO) {
-      struct stat status {};
-      if (stat_retrying(path, status, false) == 0 &&
-          (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
-        return {{}, Refusal::not_a_file};
-      }
-      errno = ENXIO;
-    }
-    return {{}, refusal_of_host_error(errno)};
-  }
-  struct stat status {};
-  Refusal refusal = Refusal::none;
-  if (retrying([&] { return ::fstat(descriptor, &status); }) != 0) {
-    refusal = refusal_of_host_error(errno);
-  } else if (S_ISDIR(status.st_mode)) {
-    refusal = Refusal::is_directory;
-  } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
-    refusal = Refusal::not_a_file;
-  } else if (S_ISCHR(status.st_mode)) {
-    // Reads and writes wait as they always do: a terminal or a port is read one key at a time.
-    // (On a plain file the flag changes nothing.)
-    int flags = retrying([&] { return ::fcntl(descriptor, F_GETFL); });
-    if (flags == -1 ||
-        retrying([&] { return ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK); }) == -1) {
-      refusal = refusal_of_host_error(errno);
-    }
-  }
-  if (refusal != Refusal::none) {
-    ::close(descriptor);
-    return {{}, refusal};
-  }
-  return {OpenFile{descriptor, S_ISCHR(status.st_mode),
-                   S_ISREG(status.st_mode) && status.st_nlink <= 1},
-          Refusal::none};
-}
-
-// The host's name, as it may stand in a file name.
-std::string host_name_for_files() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
-  std::string safe;
-  for (const char* c = name; *c != '\0'; ++c) {
-    bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
-                 *c == '-' || *c == '.';
-    safe += plain ? *c : '_';
-  }
-  return safe;
-}
-
-// The new files of a replacement are ".tavok-PID-SERIAL@HOST.tmp".
-constexpr std::string_view temporary_prefix = ".tavok-";
-
-std::string temporary_suffix() { return "@" + host_name_for_files() + ".tmp"; }
-
-// Removes the new files that killed runs of this user on this host left in a directory: over
-// a minute old, and their process gone. A live run never holds one for that long.
-void remove_stale_temporaries(const std::string& directory, const std::string& suffix) {
-  DIR* listing = nullptr;
-  if (retrying([&] {
-        return (listing = ::opendir(directory.empty() ? "." : directory.c_str())) ? 0 : -1;
-      }) != 0) {
-    return;
-  }
-  std::time_t now = std::time(nullptr);
-  while (const struct dirent* entry = ::readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (name.size() <= temporary_prefix.size() + suffix.size() ||
-        name.substr(0, temporary_prefix.size()) != temporary_prefix ||
-        name.substr(name.size() - suffix.size()) != suffix) {
-      continue;
-    }
-    std::string_view middle = name.substr(temporary_prefix.size());
-    long pid = std::strtol(std::string(middle.substr(0, middle.find('-'))).c_str(), nullptr, 10);
-    struct stat status {};
-    if (retrying([&] {
-          return ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW);
-        }) != 0) {
-      continue;
-    }
-    bool stale = S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
-                 status.st_mtime + 60 < now && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
-                 errno == ESRCH;
-    if (stale) ::unlinkat(::dirfd(listing), entry->d_name, 0);
-  }
-  ::closedir(listing);
-}
-
-// Gives the new file the owner (or at least the group), permission bits and access list of
-// the file it replaces, as far as the host lets this user.
-void copy_ownership(int descriptor, const std::string& model, const struct stat& status) {
-  struct stat made {};
-  bool known = retrying([&] { return ::fstat(descriptor, &made); }) == 0;
-  if (!known || made.st_uid != status.st_uid || made.st_gid != status.st_gid) {
-    if (retrying([&] { return ::fchown(descriptor, status.st_uid, status.st_gid); }) != 0) {
-      if (retrying([&] { return ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid); })) {
-      }
-    }
-  }
-  if (!known || (made.st_mode & 07777) != (status.st_mode & 0777)) {
-    retrying([&] { return ::fchmod(descriptor, status.st_mode & 0777); });
-  }
-  char access_list[4096];
-  ssize_t size = retrying([&] {
-    return ::getxattr(model.c_str(), "system.posix_acl_access", access_list, sizeof access_list);
-  });
-  if (size > 0) {
-    retrying([&] {
-      return ::fsetxattr(descriptor, "system.posix_acl_access", access_list,
-                         static_cast<std::size_t>(size), 0);
-    });
-  }
-}
-
 }  // namespace
+
+namespace posix {
+
+Refusal refusal_unless(int status) {
+  return status == 0 ? Refusal::none : refusal_of_host_error(errno);
+}
+
+}  // namespace posix
 
 std::string command_tail(int argc, char** argv) {
   std::string tail;
@@ -349,6 +220,66 @@ void wait_for_key(int pause_milliseconds) {
   restore_terminal();
 }
 
+namespace {
+
+// The fields of a line of /etc/passwd or /etc/group.
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t colon; (colon = line.find(':', start)) != std::string::npos; start = colon + 1) {
+    fields.push_back(line.substr(start, colon - start));
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+// A user's primary group and the groups that list the user as a member, as the host's own
+// files give them (read directly: a statically linked program has no name service modules).
+// A user without an entry has `fallback` as its one group.
+std::vector<gid_t> groups_of(uid_t user, gid_t fallback) {
+  std::vector<gid_t> groups{fallback};
+  std::string name;
+  std::ifstream users("/etc/passwd");
+  for (std::string line; std::getline(users, line);) {
+    std::vector<std::string> fields = fields_of(line);
+    if (fields.size() >= 4 && fields[2] == std::to_string(user)) {
+      name = fields[0];
+      groups[0] = static_cast<gid_t>(std::strtoul(fields[3].c_str(), nullptr, 10));
+      break;
+    }
+  }
+  if (name.empty()) return groups;
+  std::ifstream group_file("/etc/group");
+  for (std::string line; std::getline(group_file, line);) {
+    std::vector<std::string> fields = fields_of(line);
+    if (fields.size() < 4) continue;
+    std::string members = "," + fields[3] + ",";
+    if (members.find("," + name + ",") != std::string::npos) {
+      groups.push_back(static_cast<gid_t>(std::strtoul(fields[2].c_str(), nullptr, 10)));
+    }
+  }
+  return groups;
+}
+
+}  // namespace
+
+Refusal act_as_owner_of_current_directory() {
+  if (::geteuid() != 0) return Refusal::none;
+  struct stat here {};
+  if (retrying([&] { return ::stat(".", &here); }) != 0) return refusal_of_host_error(errno);
+  if (here.st_uid == 0) return Refusal::none;  // a board of root's own
+  std::vector<gid_t> groups = groups_of(here.st_uid, here.st_gid);
+  gid_t group = groups.front();
+  if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(group) != 0 ||
+      ::setuid(here.st_uid) != 0) {
+    return Refusal::access_denied;
+  }
+  // For good: root cannot be taken back.
+  bool for_good = ::setuid(0) != 0 && ::getuid() == here.st_uid && ::geteuid() == here.st_uid &&
+                  ::getgid() == group && ::getegid() == group;
+  return for_good ? Refusal::none : Refusal::access_denied;
+}
+
 void end_process(int status) {
   ::sigaction(SIGINT, &noted_interrupt, nullptr);
   ::sigaction(SIGPIPE, &noted_broken_pipe, nullptr);
@@ -370,20 +301,6 @@ void release_ending_signals() {
 char current_drive() { return 'C'; }
 
 bool drive_exists(char drive) { return drive == 'C'; }
-
-Result<std::vector<std::string>> current_directory(char) {
-  std::string buffer(256, '\0');
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno == EINTR) continue;
-    if (errno != ERANGE) {
-      Refusal refusal = refusal_of_host_error(errno);
-      return {{}, refusal == Refusal::not_found ? Refusal::path_not_found : refusal};
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-  buffer.resize(buffer.find('\0'));
-  return {split_host_directory(buffer).components, Refusal::none};
-}
 
 HostDirectory split_host_directory(const std::string& path) {
   HostDirectory split;
@@ -410,138 +327,7 @@ std::string host_path(char, const std::vector<std::string>& components) {
   return path;
 }
 
-Result<EntryKind> entry_kind(const std::string& path) {
-  struct stat status {};
-  if (stat_retrying(path, status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {EntryKind::missing, Refusal::none};
-    return {EntryKind::missing, refusal_of_host_error(errno)};
-  }
-  if (S_ISDIR(status.st_mode)) return {EntryKind::directory, Refusal::none};
-  if (S_ISREG(status.st_mode)) return {EntryKind::file, Refusal::none};
-  return {EntryKind::other, Refusal::none};
-}
-
-Result<Entry> look_up(const std::string& directory, const std::string& name) {
-  std::string path = directory.back() == '/' ? directory + name : directory + "/" + name;
-  struct stat found {};
-  if (stat_retrying(path, found, false) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {};
-    return {{}, refusal_of_host_error(errno)};
-  }
-  Entry entry{name, EntryKind::other, S_ISLNK(found.st_mode)};
-  if (entry.is_link && stat_retrying(path, found) != 0) {
-    entry.kind = EntryKind::missing;  // a link that leads nowhere
-    return {entry, Refusal::none};
-  }
-  if (S_ISDIR(found.st_mode)) entry.kind = EntryKind::directory;
-  if (S_ISREG(found.st_mode)) entry.kind = EntryKind::file;
-  return {entry, Refusal::none};
-}
-
-Result<std::string> follow_trusted_link(const std::string& path) {
-  std::string current = path;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat link {};
-    if (stat_retrying(current, link, false) != 0) {
-      if (errno == ENOENT) return {current, Refusal::none};  // it is still to be made
-      return {current, refusal_of_host_error(errno)};
-    }
-    if (!S_ISLNK(link.st_mode)) return {current, Refusal::none};
-    std::string directory = directory_of(current);
-    struct stat holder {};
-    if (stat_retrying(directory.empty() ? "." : directory, holder) != 0) {
-      return {current, refusal_of_host_error(errno)};
-    }
-    if (link.st_uid != ::geteuid() && link.st_uid != holder.st_uid) {
-      return {current, Refusal::untrusted_link};
-    }
-    std::string target(4096, '\0');
-    ssize_t length = retrying([&] { return ::readlink(current.c_str(), target.data(), 4096); });
-    if (length < 0) return {current, refusal_of_host_error(errno)};
-    target.resize(static_cast<std::size_t>(length));
-    current = target.front() == '/' ? target : directory + target;
-  }
-  return {current, Refusal::untrusted_link};
-}
-
-Result<std::vector<std::string>> directory_entries(const std::string& path) {
-  Result<std::vector<std::string>> names;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    names.value.clear();
-    DIR* directory = nullptr;
-    if (retrying([&] { return (directory = ::opendir(path.c_str())) ? 0 : -1; }) != 0) {
-      return {{}, refusal_of_host_error(errno)};
-    }
-    int error = 0;
-    while (true) {
-      errno = 0;
-      const struct dirent* entry = ::readdir(directory);
-      if (entry == nullptr) {
-        error = errno;
-        break;
-      }
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.value.push_back(std::move(name));
-    }
-    ::closedir(directory);
-    if (error == EINTR) continue;  // read the directory again from its start
-    names.refusal = refusal_of_host_error(error);
-    return names;
-  }
-  names.refusal = Refusal::io_error;
-  return names;
-}
-
-Result<OpenFile> open_for_reading(const std::string& path) { return open_existing(path, O_RDONLY); }
-
-Result<OpenFile> open_for_writing(const std::string& path) { return open_existing(path, O_WRONLY); }
-
-Result<Temporary> create_temporary_beside(const std::string& target) {
-  static unsigned serial = 0;
-  static const std::string suffix = temporary_suffix();
-  struct stat model {};
-  bool has_model = stat_retrying(target, model) == 0 && S_ISREG(model.st_mode);
-  std::string directory = directory_of(target);
-  // Once a run for each directory: the position and display files often share one.
-  static std::vector<std::string> swept;
-  if (std::find(swept.begin(), swept.end(), directory) == swept.end()) {
-    remove_stale_temporaries(directory, suffix);
-    swept.push_back(directory);
-  }
-  Result<Temporary> made;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    static const pid_t process = ::getpid();
-    made.value.path = directory + std::string(temporary_prefix) + std::to_string(process) + "-" +
-                      std::to_string(++serial) + suffix;
-    int descriptor = open_retrying(made.value.path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (descriptor < 0 && errno == EEXIST) continue;
-    if (descriptor < 0) {
-      made.refusal = refusal_of_host_error(errno);
-      return made;
-    }
-    if (has_model) copy_ownership(descriptor, target, model);
-    made.value.handle = descriptor;
-    return made;
-  }
-  made.refusal = Refusal::other;
-  return made;
-}
-
-std::string reserved_device(const std::string&) { return std::string(); }
-
-bool restore_interrupted_replacement(const std::string&, const std::string&) {
-  return false;  // rename() has always replaced a file here in one step
-}
-
-Refusal create_empty(const std::string& path) {
-  int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (descriptor < 0) return errno == EEXIST ? Refusal::none : refusal_of_host_error(errno);
-  return close_handle(descriptor);
-}
-
-std::string port_path(bool serial, int number) {
-  return (serial ? "/dev/ttyS" : "/dev/lp") + std::to_string(number - 1);
-}
+std::string port_path(bool serial, int number) { return posix::port_device(serial, number); }
 
 Handle standard_handle(bool output) { return output ? STDOUT_FILENO : STDIN_FILENO; }
 
@@ -578,8 +364,32 @@ Refusal cut_to_length(Handle handle, std::uint64_t length) {
     return refusal_of_host_error(errno);
   }
   if (!S_ISREG(status.st_mode)) return Refusal::none;
-  return refusal_unless(
+  return posix::refusal_unless(
       retrying([&] { return ::ftruncate(static_cast<int>(handle), static_cast<off_t>(length)); }));
+}
+
+Refusal reserve_length(Handle handle, std::uint64_t length) {
+  return refusal_of_host_error(
+      posix::reserve_storage(static_cast<int>(handle), static_cast<off_t>(length)));
+}
+
+Result<std::uint64_t> pass_over_hole(Handle handle) {
+#ifdef SEEK_DATA
+  int descriptor = static_cast<int>(handle);
+  off_t here = ::lseek(descriptor, 0, SEEK_CUR);
+  if (here < 0) return {0, Refusal::none};  // a pipe or device: no holes
+  off_t data = ::lseek(descriptor, here, SEEK_DATA);
+  if (data < 0 && errno == ENXIO) {
+    data = ::lseek(descriptor, 0, SEEK_END);  // nothing but a hole to the end
+  } else if (data < 0) {
+    return {0, Refusal::none};  // a file system that cannot tell
+  }
+  if (data < here) return {0, refusal_of_host_error(errno)};
+  return {static_cast<std::uint64_t>(data - here), Refusal::none};
+#else
+  (void)handle;
+  return {0, Refusal::none};
+#endif
 }
 
 void pass_output_unaltered(Handle handle) {
@@ -608,29 +418,6 @@ Refusal close_handle(Handle handle) {
   // After an interrupted close the descriptor is gone on Linux: do not close it again.
   if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return refusal_of_host_error(errno);
   return Refusal::none;
-}
-
-Refusal replace_file(const std::string& source, const std::string& target) {
-  return refusal_unless(retrying([&] { return ::rename(source.c_str(), target.c_str()); }));
-}
-
-Refusal remove_file(const std::string& path) {
-  return refusal_unless(retrying([&] { return ::unlink(path.c_str()); }));
-}
-
-Refusal change_directory(const std::string& path) {
-  return refusal_unless(retrying([&] { return ::chdir(path.c_str()); }));
-}
-
-Refusal make_directory(const std::string& path) {
-  if (retrying([&] { return ::mkdir(path.c_str(), 0777); }) == 0 || errno == EEXIST) {
-    return Refusal::none;
-  }
-  return refusal_of_host_error(errno);
-}
-
-bool directory_takes_new_files(const std::string& path) {
-  return ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace platform

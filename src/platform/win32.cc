@@ -284,6 +284,8 @@ void wait_for_key(int pause_milliseconds) {
   if (have_mode) SetConsoleMode(input, mode);
 }
 
+Refusal act_as_owner_of_current_directory() { return Refusal::none; }  // no root to leave
+
 void end_process(int status) {
   SetConsoleCtrlHandler(ignore_break, FALSE);
   std::exit(status);
@@ -381,18 +383,6 @@ std::string host_path(char drive, const std::vector<std::string>& components) {
   return path;
 }
 
-Result<EntryKind> entry_kind(const std::string& path) {
-  if (is_reserved_device(path)) return {EntryKind::other, Refusal::none};
-  DWORD attributes = GetFileAttributesW(wide(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    Refusal why = last_refusal();
-    if (why == Refusal::not_found || why == Refusal::path_not_found) why = Refusal::none;
-    return {EntryKind::missing, why};
-  }
-  return {(attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::directory : EntryKind::file,
-          Refusal::none};
-}
-
 Result<Entry> look_up(const std::string& directory, const std::string& name) {
   std::string path = with_separator(directory) + name;
   if (is_reserved_device(path)) {
@@ -419,10 +409,7 @@ Result<Entry> look_up(const std::string& directory, const std::string& name) {
   return {Entry{narrow(found.cFileName), kind, false}, Refusal::none};
 }
 
-Result<std::string> follow_trusted_link(const std::string& path) {
-  // The host resolves its own links when the file is opened.
-  return {path, Refusal::none};
-}
+void forget_directories() {}  // names are looked up by path each time
 
 Result<std::vector<std::string>> directory_entries(const std::string& path) {
   Result<std::vector<std::string>> names;
@@ -450,7 +437,9 @@ namespace {
 // What an opened file turned out to be.
 Result<OpenFile> described(HANDLE handle) {
   if (handle == INVALID_HANDLE_VALUE) return {{}, last_refusal()};
-  OpenFile file{as_handle(handle), GetFileType(handle) == FILE_TYPE_CHAR, false};
+  OpenFile file;
+  file.handle = as_handle(handle);
+  file.character_device = GetFileType(handle) == FILE_TYPE_CHAR;
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information)) {
     file.replaceable = !(information.dwFileAttributes &
@@ -489,11 +478,15 @@ Result<OpenFile> open_found(const std::string& path, DWORD access) {
 }  // namespace
 
 Result<OpenFile> open_for_reading(const std::string& path) {
-  return open_found(path, GENERIC_READ);
+  Result<OpenFile> opened = open_found(path, GENERIC_READ);
+  opened.value.path = path;  // the host follows its own links
+  return opened;
 }
 
 Result<OpenFile> open_for_writing(const std::string& path) {
-  return open_found(path, GENERIC_WRITE);
+  Result<OpenFile> opened = open_found(path, GENERIC_WRITE);
+  opened.value.path = path;
+  return opened;
 }
 
 namespace {
@@ -609,7 +602,7 @@ bool copy_access_list(const std::wstring& from, HANDLE to) {
 
 }  // namespace
 
-Result<Temporary> create_temporary_beside(const std::string& target) {
+Result<Temporary> create_temporary_beside(const std::string& target, Handle) {
   static unsigned serial = 0;
   std::string directory = target.substr(0, target.find_last_of('\\') + 1);
   static std::vector<std::string> swept;
@@ -717,6 +710,10 @@ Result<std::size_t> write_bytes(Handle handle, const char* bytes, std::size_t si
   }
   return moved;
 }
+
+Refusal reserve_length(Handle, std::uint64_t) { return Refusal::none; }
+
+Result<std::uint64_t> pass_over_hole(Handle) { return {0, Refusal::none}; }  // read as zeros
 
 Refusal cut_to_length(Handle handle, std::uint64_t length) {
   if (GetFileType(as_native(handle)) != FILE_TYPE_DISK) return Refusal::none;

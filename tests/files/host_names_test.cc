@@ -39,7 +39,10 @@ bool is_spelled(const HostLocation& located, const std::string& expected) {
   return std::filesystem::equivalent(found_directory, wanted.parent_path());
 }
 
+// Each name is looked up afresh, as a companion does between its files: the tests change the
+// directories between lookups.
 HostLocation locate_name(const Text& name) {
+  platform::forget_directories();
   char letter = platform::current_drive();
   return locate(resolve_name(name, Drive{letter, true, platform::current_directory(letter).value}));
 }

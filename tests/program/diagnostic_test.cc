@@ -18,7 +18,9 @@ const std::string good_list = "A\r\nB\r\nEnd\r\n";
 // and "/" for the host's separator (on Windows under wine the board is on drive Z:).
 std::string host_pattern(const Board& board, std::string text) {
   std::string board_path = board.path();
-  if (program_is_windows_build()) {
+  // Only a text that holds a path has its separators turned.
+  bool path = text.find('@') != std::string::npos || text.find("C:/") != std::string::npos;
+  if (program_is_windows_build() && path) {
     board_path = "Z:" + board_path;
     for (std::size_t at; (at = text.find('/')) != std::string::npos;)
       text.replace(at, 1, "\\\\");
@@ -42,7 +44,8 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
     std::string about;  // what the line names ("@": the board's directory); the command line
                         // reaches the file layer in upper case
     std::string cause;  // the cause and remedy on POSIX (a regular expression)
-    std::string windows_cause;  // on Windows, where its words differ ("/" for "\\")
+    std::string windows_cause;  // on Windows, where its words differ ("/" for "\\"; "-":
+                                // a row that Windows has no such thing for)
   } cases[] = {
       {"LF line ends", "A\nB\nEnd\n", " 1 \r\n", "8 show.ans", "Input past end of file",
        "@/tavok.txt",
@@ -80,11 +83,19 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
       {"directory as display", good_list, " 1 \r\n", "8 sub", "Path/File access error", "@/sub",
        "it is a directory; name a file in it, such as @/sub/oneliner.ans",
        "it is a directory; name a file in it, such as @/sub/ONELINER.ANS"},
-      {"colour alone", good_list, " 1 \r\n", "7", "Bad file name or number", "the display file",
-       "the command line names it after the colour digit, such as tavok 8 "
+      {"colour alone", good_list, " 1 \r\n", "7", "Bad file name or number", "the command line",
+       "it names no display file after the colour digit; name one there, such as tavok 8 "
        "/bbs/misc/oneliner.ans",
-       "the command line names it after the colour digit, such as tavok 8 "
+       "it names no display file after the colour digit; name one there, such as tavok 8 "
        "C:/BBS/MISC/ONELINER.ANS"},
+      {"keyboard as display", good_list, " 1 \r\n", "8 KYBD:", "Bad file mode", "KYBD:",
+       "KYBD: is the keyboard \\(standard input\\), which can only be read; name a file or a "
+       "device that can be written there",
+       ""},
+      {"full device", good_list, " 1 \r\n", "8 /dev/full", "Device I/O error", "/dev/full",
+       "the device takes no more bytes", "-"},
+      {"escape in a name", good_list, " 1 \r\n", "8 x\x1b[2J/a", "Bad file name", "X\\\\x1b\\[2J/A",
+       "the byte 0x1B cannot stand in a DOS name", ""},
       {"percent colour", good_list, " 1 \r\n", "%1 show.ans", "Type mismatch", "the command line",
        "it begins with the frame colour, a digit 1 to 9, then the display file: tavok 8 "
        "/bbs/misc/oneliner.ans",
@@ -93,6 +104,7 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (program_is_windows_build() && c.windows_cause == "-") continue;
     Board board;
     board.make_directory("sub");
     if (c.list != "-") board.write("tavok.txt", c.list);

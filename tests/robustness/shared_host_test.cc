@@ -101,31 +101,44 @@ std::string access_list_of(const std::string& path) {
 TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
   NEEDS_ROOT();
   struct Case {
-    const char* planted;  // the board file the link stands in for
-    int status;
-  } cases[] = {{"tavok.txt", 75}, {"tavok.pla", 75}, {"show.ans", 75}};
+    const char* planted;     // the board file the link stands in for
+    Identity link_owner;     // who made the link
+    unsigned board_owner;    // whose the board directory is
+    const Identity* runner;  // none: root
+  } cases[] = {
+      {"tavok.txt", other_member, 0, nullptr},
+      {"tavok.pla", other_member, 0, nullptr},
+      {"show.ans", other_member, 0, nullptr},
+      // Root acts as the board's user, whom the member's link does not belong to either.
+      {"tavok.pla", other_member, board_user.uid, nullptr},
+      // The owner of the directory is no one the runner trusts.
+      {"show.ans", board_user, board_user.uid, &other_member},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.planted);
+    SCOPED_TRACE(std::string(c.planted) + ", link of " + std::to_string(c.link_owner.uid) +
+                 ", board of " + std::to_string(c.board_owner));
     Board board;
     Board elsewhere;
-    share(board, 0);
+    share(board, c.board_owner);
     board.write("tavok.txt", good_list);
     board.write("tavok.pla", " 1 \r\n");
+    for (const char* name : {"tavok.txt", "tavok.pla"})
+      own(board.at(name), board_user, 0664);
     const std::string secret = "root's secret\r\nEnd\r\n";
     elsewhere.write("secret", secret);
     ::chmod(elsewhere.at("secret").c_str(), 0600);
     std::filesystem::remove(board.at(c.planted));
     ASSERT_EQ(::symlink(elsewhere.at("secret").c_str(), board.at(c.planted).c_str()), 0);
-    own(board.at(c.planted), other_member, 0);
+    own(board.at(c.planted), c.link_owner, 0);
 
-    Finished finished = run_as(nullptr, board);
-    EXPECT_EQ(finished.status, c.status) << finished.output;
+    Finished finished = run_as(c.runner, board);
+    EXPECT_EQ(finished.status, 75) << finished.output;
     EXPECT_TRUE(std::regex_match(finished.output, report_pattern("Path/File access error")));
-    EXPECT_TRUE(std::regex_match(
-        finished.errors,
-        diagnostic_pattern("Path/File access error", board.at(c.planted),
-                           "a symbolic link that belongs to another user is not followed.*")))
-        << finished.errors;
+    EXPECT_EQ(finished.errors,
+              "tavok: " + board.at(c.planted) +
+                  ": Path/File access error: a symbolic link that belongs to another user is not "
+                  "followed (only links of this user or of root are); put the file or directory "
+                  "itself in its place, or let the board's user own the link (chown -h)\n");
     EXPECT_EQ(elsewhere.read("secret"), secret);
     EXPECT_TRUE(S_ISLNK(status_of(board.at(c.planted)).st_mode));
     if (std::string(c.planted) != "show.ans") {
@@ -134,7 +147,7 @@ TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
   }
 }
 
-TEST(SharedHost, ALinkOfTheRunnerOrOfTheDirectorysOwnerIsFollowedAndKept) {
+TEST(SharedHost, ALinkOfTheRunnerOrOfRootIsFollowedAndKept) {
   NEEDS_ROOT();
   struct Case {
     const char* name;
@@ -142,7 +155,7 @@ TEST(SharedHost, ALinkOfTheRunnerOrOfTheDirectorysOwnerIsFollowedAndKept) {
     Identity link_owner;
   } cases[] = {
       {"the runner's own link", &other_member, other_member},
-      {"a link of the directory's owner", &other_member, board_user},
+      {"a link of root", &other_member, Identity{0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

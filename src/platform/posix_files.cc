@@ -1,0 +1,595 @@
+// The POSIX host's file system: names walked from directory descriptors, links followed only
+// where they may be trusted, files opened, made, replaced and removed.
+//
+// Each directory a run reaches is opened once, from its parent's descriptor, and kept for the
+// run with one listing of its names, under the path it was reached by. A later request for a
+// name in it starts from that descriptor, so no path is walked by name twice and the check of
+// a link and its use are never two lookups of the same name.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/posix_host.h"
+
+namespace platform {
+
+using posix::retrying;
+
+namespace {
+
+// A name of a directory listing and what the listing said it is (a DT_ value).
+struct Listed {
+  std::string name;
+  unsigned char type;
+};
+
+// A directory the run has reached.
+struct Directory {
+  int descriptor = -1;
+  bool listed = false;
+  Refusal listing_refusal = Refusal::none;  ///< Why it could not be listed (then names are
+                                            ///< looked at one by one).
+  std::vector<Listed> entries;
+  bool swept = false;  ///< Its stale new files have been looked for.
+};
+
+// By the path each was reached under, as the file layer names it (or as a link spelled it).
+std::map<std::string, Directory> directories;
+
+// More links than this on one name's way are refused, as the kernel does.
+constexpr int most_links = 40;
+
+// The links met while one request is carried out, to tell a loop from a long chain.
+struct Walk {
+  int links = 0;
+  std::vector<std::pair<dev_t, ino_t>> seen;
+};
+
+std::string joined(const std::string& directory, const std::string& name) {
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+// A path's directory ("/" for the root's names) and its last component.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool is_walk_error(int error) { return error == ELOOP || error == EMLINK; }
+
+// A refusal, and where it was met when that is not the name asked for.
+template <typename Value>
+Result<Value> refused(Refusal refusal, std::string at = "") {
+  Result<Value> result;
+  result.refusal = refusal;
+  result.at = std::move(at);
+  return result;
+}
+
+// An entry opened at the end of a walk, and where it turned out to lie.
+struct Reached {
+  int descriptor = -1;
+  std::string directory;   ///< The directory holding it, as reached.
+  std::string name;        ///< Its name there.
+  bool by_kernel = false;  ///< Reached through a link that the kernel resolved.
+  int error = 0;           ///< errno of the open that failed, or 0.
+};
+
+Result<Directory*> directory_at(const std::string& path, Walk& walk);
+
+// Where a trusted link's text leads from the directory holding it: the directory that holds
+// the place it names (walked as needed) and the name there.
+Result<std::pair<std::string, std::string>> link_destination(const std::string& holder,
+                                                             const std::string& target) {
+  std::string directory = target.front() == '/' ? "/" : holder;
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= target.size();) {
+    std::size_t end = std::min(target.find('/', start), target.size());
+    std::string part = target.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  if (parts.empty()) return {{directory, "."}, Refusal::none};
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+    directory = joined(directory, parts[i]);
+  return {{directory, parts.back()}, Refusal::none};
+}
+
+// Opens `name` in the directory reached as `directory`, never following a link by the kernel:
+// a link met there is checked and read through one look, and followed only when it belongs to
+// the running user or to root; the kernel's own links (the process file system's) are opened
+// by the kernel. The entry opened is the link's destination.
+Result<Reached> open_at(std::string directory, std::string name, int flags, mode_t mode,
+                        Walk& walk) {
+  for (;;) {
+    Result<Directory*> holder = directory_at(directory, walk);
+    if (holder.refusal != Refusal::none) return refused<Reached>(holder.refusal, holder.at);
+    int base = holder.value->descriptor;
+    int descriptor = retrying([&] {
+      return ::openat(base, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    });
+    if (descriptor >= 0) return {{descriptor, directory, name, false, 0}, Refusal::none};
+    int error = errno;
+    // A link in the name's place says ELOOP (EMLINK on some systems); ENOTDIR where a
+    // directory was asked for, EEXIST where a new file was.
+    bool maybe_link = is_walk_error(error) || ((flags & O_EXCL) && error == EEXIST) ||
+                      ((flags & O_DIRECTORY) && error == ENOTDIR);
+    if (!maybe_link) return {{-1, directory, name, false, error}, Refusal::none};
+    posix::LinkFound link = posix::read_link(base, name);
+    std::string link_path = joined(directory, name);
+    if (link.error != 0) return refused<Reached>(refusal_of_host_error(link.error), link_path);
+    if (!link.is_link) {
+      if (!is_walk_error(error)) return {{-1, directory, name, false, error}, Refusal::none};
+      // No link any more: open what stands there now (a name swapped back and forth for ever
+      // is given up like a long chain of links).
+      if (++walk.links > most_links) return refused<Reached>(Refusal::too_many_links, link_path);
+      continue;
+    }
+    if (link.owner != ::geteuid() && link.owner != 0) {
+      return refused<Reached>(Refusal::untrusted_link, link_path);
+    }
+    std::pair<dev_t, ino_t> identity{link.device, link.inode};
+    if (std::find(walk.seen.begin(), walk.seen.end(), identity) != walk.seen.end()) {
+      return refused<Reached>(Refusal::link_loop, link_path);
+    }
+    if (++walk.links > most_links) return refused<Reached>(Refusal::too_many_links, link_path);
+    walk.seen.push_back(identity);
+    if (posix::links_resolved_by_kernel(base)) {
+      descriptor = retrying([&] {
+        return ::openat(base, name.c_str(), (flags & ~O_CREAT & ~O_EXCL) | O_CLOEXEC | O_NOCTTY);
+      });
+      return {{descriptor, directory, name, true, descriptor < 0 ? errno : 0}, Refusal::none};
+    }
+    if (link.target.empty()) return refused<Reached>(Refusal::not_found, link_path);
+    auto [next_directory, next_name] = link_destination(directory, link.target).value;
+    directory = std::move(next_directory);
+    name = std::move(next_name);
+  }
+}
+
+// The directory reached by a path, opened and kept the first time.
+Result<Directory*> directory_at(const std::string& path, Walk& walk) {
+  auto found = directories.find(path);
+  if (found != directories.end()) return {&found->second, Refusal::none};
+  int descriptor = -1;
+  if (path == "/" || path == ".") {
+    descriptor = retrying(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY); });
+    if (descriptor < 0 && errno == EACCES && posix::walk_only_flag() != 0) {
+      descriptor = retrying(
+          [&] { return ::open(path.c_str(), posix::walk_only_flag() | O_DIRECTORY | O_CLOEXEC); });
+    }
+    if (descriptor < 0) return refused<Directory*>(refusal_of_host_error(errno));
+  } else {
+    auto [parent, name] = split_path(path);
+    Result<Reached> reached = open_at(parent, name, O_RDONLY | O_DIRECTORY, 0, walk);
+    if (reached.refusal == Refusal::none && reached.value.error == EACCES &&
+        posix::walk_only_flag() != 0) {
+      // A directory that may be searched but not read: it is walked through, never listed.
+      reached = open_at(parent, name, posix::walk_only_flag() | O_DIRECTORY, 0, walk);
+    }
+    if (reached.refusal != Refusal::none) return refused<Directory*>(reached.refusal, reached.at);
+    if (reached.value.error != 0) {
+      int error = reached.value.error;
+      Refusal refusal = error == ENOENT || error == ENOTDIR ? Refusal::path_not_found
+                                                            : refusal_of_host_error(error);
+      std::string at = joined(reached.value.directory, reached.value.name);
+      return refused<Directory*>(refusal, at == path ? "" : at);
+    }
+    descriptor = reached.value.descriptor;
+  }
+  Directory& directory = directories[path];
+  directory.descriptor = descriptor;
+  return {&directory, Refusal::none};
+}
+
+unsigned char type_of_mode(mode_t mode) {
+  if (S_ISDIR(mode)) return DT_DIR;
+  if (S_ISREG(mode)) return DT_REG;
+  if (S_ISLNK(mode)) return DT_LNK;
+  return DT_UNKNOWN + 1;  // anything else, known not to be one of those
+}
+
+// Reads the directory's names once (again from its start while a signal breaks the reading).
+void list(Directory& directory) {
+  if (directory.listed) return;
+  directory.listed = true;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    directory.entries.clear();
+    directory.listing_refusal = Refusal::none;
+    int copy = retrying([&] { return ::fcntl(directory.descriptor, F_DUPFD_CLOEXEC, 0); });
+    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+    int error = 0;
+    if (listing == nullptr) {
+      error = errno;
+      if (copy >= 0) ::close(copy);
+    } else {
+      ::rewinddir(listing);
+      for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+          error = errno;
+          break;
+        }
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+          directory.entries.push_back({std::move(name), entry->d_type});
+        }
+      }
+      ::closedir(listing);
+    }
+    if (error == EINTR) continue;
+    if (error != 0) {
+      // A directory opened only to walk through it (it may be searched, not read) says EBADF.
+      directory.listing_refusal =
+          error == EBADF ? Refusal::access_denied : refusal_of_host_error(error);
+      directory.entries.clear();
+    }
+    return;
+  }
+  directory.listing_refusal = Refusal::io_error;
+  directory.entries.clear();
+}
+
+// Notes a name the run has made or renamed into a directory, so that its listing stays true.
+void note_made(const std::string& path) {
+  auto [parent, name] = split_path(path);
+  auto found = directories.find(parent);
+  if (found == directories.end() || !found->second.listed) return;
+  std::vector<Listed>& entries = found->second.entries;
+  auto same = [&](const Listed& entry) { return entry.name == name; };
+  if (std::none_of(entries.begin(), entries.end(), same)) entries.push_back({name, DT_REG});
+}
+
+void note_removed(const std::string& path) {
+  auto [parent, name] = split_path(path);
+  auto found = directories.find(parent);
+  if (found == directories.end()) return;
+  std::vector<Listed>& entries = found->second.entries;
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const Listed& entry) { return entry.name == name; }),
+                entries.end());
+}
+
+// Opens an existing file with its links followed only where they may be trusted and without
+// waiting on a FIFO, then refuses what is no file to read or write: a directory, a socket, a
+// FIFO to read or one without a reader.
+Result<OpenFile> open_existing(const std::string& path, int access) {
+  Walk walk;
+  auto [directory, name] = split_path(path);
+  Result<Reached> reached = open_at(directory, name, access | O_NONBLOCK, 0, walk);
+  if (reached.refusal != Refusal::none) return refused<OpenFile>(reached.refusal, reached.at);
+  const Reached& place = reached.value;
+  std::string where = joined(place.directory, place.name);
+  std::string at = where == path ? "" : where;
+  int descriptor = place.descriptor;
+  if (descriptor < 0) {
+    // Opening a FIFO for writing with no reader, or a socket, says ENXIO.
+    if (place.error == ENXIO) {
+      struct stat status {};
+      Directory* holder = directory_at(place.directory, walk).value;
+      if (holder != nullptr &&
+          ::fstatat(holder->descriptor, place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+          (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
+        return refused<OpenFile>(Refusal::not_a_file, at);
+      }
+    }
+    return refused<OpenFile>(refusal_of_host_error(place.error), at);
+  }
+  struct stat status {};
+  Refusal refusal = Refusal::none;
+  bool pipe = false;
+  if (retrying([&] { return ::fstat(descriptor, &status); }) != 0) {
+    refusal = refusal_of_host_error(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    refusal = Refusal::is_directory;
+  } else if (S_ISSOCK(status.st_mode) || (S_ISFIFO(status.st_mode) && access == O_RDONLY)) {
+    refusal = Refusal::not_a_file;
+  } else if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
+    // A FIFO opened for writing has a reader (else the open said ENXIO). Reads and writes
+    // wait as they always do: a terminal or a port is read one key at a time.
+    pipe = S_ISFIFO(status.st_mode);
+    int flags = retrying([&] { return ::fcntl(descriptor, F_GETFL); });
+    if (flags == -1 ||
+        retrying([&] { return ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK); }) == -1) {
+      refusal = refusal_of_host_error(errno);
+    }
+  }
+  if (refusal != Refusal::none) {
+    ::close(descriptor);
+    return refused<OpenFile>(refusal, at);
+  }
+  OpenFile file;
+  file.handle = descriptor;
+  file.character_device = S_ISCHR(status.st_mode) || pipe;
+  file.is_pipe = pipe;
+  // A file reached through the kernel's own link has no name here to put another file under.
+  file.replaceable = S_ISREG(status.st_mode) && status.st_nlink <= 1 && !place.by_kernel;
+  file.may_have_holes =
+      S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_blocks) * 512 <
+                                     static_cast<std::uint64_t>(status.st_size);
+  file.path = where;
+  return {file, Refusal::none};
+}
+
+// The host's name, as it may stand in a file name.
+std::string host_name_for_files() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+  std::string safe;
+  for (const char* c = name; *c != '\0'; ++c) {
+    bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                 *c == '-' || *c == '.';
+    safe += plain ? *c : '_';
+  }
+  return safe;
+}
+
+// The new files of a replacement are ".tavok-PID-SERIAL@HOST.tmp".
+constexpr std::string_view temporary_prefix = ".tavok-";
+
+std::string temporary_suffix() { return "@" + host_name_for_files() + ".tmp"; }
+
+// Removes the new files that killed runs on this host left in a directory: over a minute old,
+// and their process gone, whoever owns them by now (the run that made one may have given it
+// the owner of the file it was to replace). A live run never holds one for that long.
+void remove_stale_temporaries(Directory& directory, const std::string& suffix) {
+  if (directory.swept) return;
+  directory.swept = true;
+  list(directory);
+  std::time_t now = std::time(nullptr);
+  std::vector<std::string> removed;
+  for (const Listed& entry : directory.entries) {
+    std::string_view name = entry.name;
+    if (name.size() <= temporary_prefix.size() + suffix.size() ||
+        name.substr(0, temporary_prefix.size()) != temporary_prefix ||
+        name.substr(name.size() - suffix.size()) != suffix) {
+      continue;
+    }
+    std::string_view middle = name.substr(temporary_prefix.size());
+    long pid = std::strtol(std::string(middle.substr(0, middle.find('-'))).c_str(), nullptr, 10);
+    struct stat status {};
+    if (retrying([&] {
+          return ::fstatat(directory.descriptor, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+        }) != 0) {
+      continue;
+    }
+    bool stale = S_ISREG(status.st_mode) && status.st_mtime + 60 < now && pid > 0 &&
+                 ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    if (stale && ::unlinkat(directory.descriptor, entry.name.c_str(), 0) == 0) {
+      removed.push_back(entry.name);
+    }
+  }
+  for (const std::string& name : removed) {
+    auto same = [&](const Listed& entry) { return entry.name == name; };
+    directory.entries.erase(
+        std::remove_if(directory.entries.begin(), directory.entries.end(), same),
+        directory.entries.end());
+  }
+}
+
+mode_t process_umask() {
+  static const mode_t mask = [] {
+    mode_t old = ::umask(022);
+    ::umask(old);
+    return old;
+  }();
+  return mask;
+}
+
+// Gives the new file, before its first byte, the owner (or at least the group), permission
+// bits and access list of the open file it replaces, as far as the host lets this user; or,
+// with no such file, the permission bits of any new file here.
+void give_final_attributes(int descriptor, int model, const Directory& directory) {
+  if (model < 0) {
+    int inherited = posix::mode_from_default_access_list(directory.descriptor);
+    mode_t mode = inherited >= 0 ? static_cast<mode_t>(inherited) : (0666 & ~process_umask());
+    retrying([&] { return ::fchmod(descriptor, mode); });
+    return;
+  }
+  struct stat status {};
+  if (retrying([&] { return ::fstat(model, &status); }) != 0) return;
+  struct stat made {};
+  bool known = retrying([&] { return ::fstat(descriptor, &made); }) == 0;
+  if (!known || made.st_uid != status.st_uid || made.st_gid != status.st_gid) {
+    if (retrying([&] { return ::fchown(descriptor, status.st_uid, status.st_gid); }) != 0) {
+      retrying([&] { return ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid); });
+    }
+  }
+  if (!known || (made.st_mode & 07777) != (status.st_mode & 0777)) {
+    retrying([&] { return ::fchmod(descriptor, status.st_mode & 0777); });
+  }
+  posix::copy_access_list(model, descriptor);
+}
+
+}  // namespace
+
+void forget_directories() {
+  for (auto& [path, directory] : directories)
+    ::close(directory.descriptor);
+  directories.clear();
+}
+
+Result<std::vector<std::string>> current_directory(char) {
+  std::string buffer(256, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno == EINTR) continue;
+    if (errno != ERANGE) {
+      Refusal refusal = refusal_of_host_error(errno);
+      return {{}, refusal == Refusal::not_found ? Refusal::path_not_found : refusal};
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(buffer.find('\0'));
+  // The names of the current directory are walked from the directory itself, not from the
+  // root by its path.
+  if (directories.find(buffer) == directories.end()) {
+    Walk walk;
+    Result<Directory*> here = directory_at(".", walk);
+    if (here.refusal == Refusal::none) {
+      directories[buffer].descriptor = here.value->descriptor;
+      directories.erase(".");
+    }
+  }
+  return {split_host_directory(buffer).components, Refusal::none};
+}
+
+Result<Entry> look_up(const std::string& directory, const std::string& name) {
+  Walk walk;
+  Result<Directory*> holder = directory_at(directory, walk);
+  if (holder.refusal == Refusal::path_not_found && holder.at.empty()) return {};
+  if (holder.refusal != Refusal::none) return refused<Entry>(holder.refusal, holder.at);
+  Directory& found = *holder.value;
+  list(found);
+  unsigned char type = DT_UNKNOWN;
+  if (found.listing_refusal == Refusal::none) {
+    auto entry = std::find_if(found.entries.begin(), found.entries.end(),
+                              [&](const Listed& listed) { return listed.name == name; });
+    if (entry == found.entries.end()) return {};
+    type = entry->type;
+  }
+  if (type == DT_UNKNOWN) {
+    // A directory that cannot be listed, or a file system that does not say: a look at it.
+    struct stat status {};
+    if (retrying([&] {
+          return ::fstatat(found.descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+        }) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return {};
+      return refused<Entry>(refusal_of_host_error(errno));
+    }
+    type = type_of_mode(status.st_mode);
+  }
+  Entry entry{name, EntryKind::other, type == DT_LNK};
+  if (type == DT_DIR) entry.kind = EntryKind::directory;
+  if (type == DT_REG) entry.kind = EntryKind::file;
+  return {entry, Refusal::none};
+}
+
+Result<std::vector<std::string>> directory_entries(const std::string& path) {
+  Walk walk;
+  Result<Directory*> holder = directory_at(path, walk);
+  if (holder.refusal != Refusal::none) {
+    return refused<std::vector<std::string>>(holder.refusal, holder.at);
+  }
+  list(*holder.value);
+  Result<std::vector<std::string>> names;
+  names.refusal = holder.value->listing_refusal;
+  for (const Listed& entry : holder.value->entries)
+    names.value.push_back(entry.name);
+  return names;
+}
+
+Result<OpenFile> open_for_reading(const std::string& path) { return open_existing(path, O_RDONLY); }
+
+Result<OpenFile> open_for_writing(const std::string& path) { return open_existing(path, O_WRONLY); }
+
+Result<Temporary> create_temporary_beside(const std::string& target, Handle model) {
+  static unsigned serial = 0;
+  static const std::string suffix = temporary_suffix();
+  Walk walk;
+  std::string directory = split_path(target).first;
+  Result<Directory*> holder = directory_at(directory, walk);
+  if (holder.refusal != Refusal::none) return refused<Temporary>(holder.refusal, holder.at);
+  remove_stale_temporaries(*holder.value, suffix);
+  int base = holder.value->descriptor;
+  Result<Temporary> made;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    static const pid_t process = ::getpid();
+    std::string name = std::string(temporary_prefix) + std::to_string(process) + "-" +
+                       std::to_string(++serial) + suffix;
+    made.value.path = joined(directory, name);
+    // No one else can open it until it has its final owner and mode.
+    int descriptor = retrying([&] {
+      return ::openat(base, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+    });
+    if (descriptor < 0 && errno == EEXIST) continue;
+    if (descriptor < 0) {
+      made.refusal = refusal_of_host_error(errno);
+      return made;
+    }
+    give_final_attributes(descriptor, static_cast<int>(model), *holder.value);
+    made.value.handle = descriptor;
+    return made;
+  }
+  made.refusal = Refusal::other;
+  return made;
+}
+
+std::string reserved_device(const std::string&) { return std::string(); }
+
+bool restore_interrupted_replacement(const std::string&, const std::string&) {
+  return false;  // rename() has always replaced a file here in one step
+}
+
+Refusal create_empty(const std::string& path) {
+  Walk walk;
+  auto [directory, name] = split_path(path);
+  Result<Reached> reached =
+      open_at(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK, 0666, walk);
+  if (reached.refusal != Refusal::none) return reached.refusal;
+  if (reached.value.descriptor < 0) {
+    return reached.value.error == EEXIST ? Refusal::none
+                                         : refusal_of_host_error(reached.value.error);
+  }
+  note_made(joined(reached.value.directory, reached.value.name));
+  return close_handle(reached.value.descriptor);
+}
+
+Refusal replace_file(const std::string& source, const std::string& target) {
+  Walk walk;
+  auto [source_directory, source_name] = split_path(source);
+  auto [target_directory, target_name] = split_path(target);
+  Result<Directory*> from = directory_at(source_directory, walk);
+  if (from.refusal != Refusal::none) return from.refusal;
+  Result<Directory*> to = directory_at(target_directory, walk);
+  if (to.refusal != Refusal::none) return to.refusal;
+  Refusal refusal = posix::refusal_unless(retrying([&] {
+    return ::renameat(from.value->descriptor, source_name.c_str(), to.value->descriptor,
+                      target_name.c_str());
+  }));
+  if (refusal == Refusal::none) note_made(target);
+  return refusal;
+}
+
+Refusal remove_file(const std::string& path) {
+  Walk walk;
+  auto [directory, name] = split_path(path);
+  Result<Directory*> holder = directory_at(directory, walk);
+  if (holder.refusal != Refusal::none) return holder.refusal;
+  Refusal refusal = posix::refusal_unless(
+      retrying([&] { return ::unlinkat(holder.value->descriptor, name.c_str(), 0); }));
+  if (refusal == Refusal::none) note_removed(path);
+  return refusal;
+}
+
+// The companions change their directory and make directories by path, as a shell does.
+
+Refusal change_directory(const std::string& path) {
+  return posix::refusal_unless(retrying([&] { return ::chdir(path.c_str()); }));
+}
+
+Refusal make_directory(const std::string& path) {
+  if (retrying([&] { return ::mkdir(path.c_str(), 0777); }) == 0 || errno == EEXIST) {
+    return Refusal::none;
+  }
+  return refusal_of_host_error(errno);
+}
+
+bool directory_takes_new_files(const std::string& path) {
+  return ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#ifndef TAVOK_PLATFORM_POSIX_HOST_H
+#define TAVOK_PLATFORM_POSIX_HOST_H
+
+// Inside the POSIX host: what its files share, and the calls that only some systems have
+// (posix_linux.cc on Linux, posix_portable.cc on any other POSIX system).
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform::posix {
+
+/// Calls a system call again for as long as a signal interrupts it: EINTR never becomes a
+/// refusal. Every call that can return EINTR goes through here, except close, which must not
+/// be repeated (the descriptor is gone on Linux even when close was interrupted).
+template <typename Call>
+auto retrying(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+/// No refusal for a status of 0, else the refusal of errno.
+Refusal refusal_unless(int status);
+
+/// A symbolic link as it stands in a directory.
+struct LinkFound {
+  int error = 0;         ///< errno of a failed look, or 0.
+  bool is_link = false;  ///< False when the entry is no link (any more).
+  uid_t owner = 0;       ///< The link's owner.
+  dev_t device = 0;      ///< With `inode`, which link it is.
+  ino_t inode = 0;
+  std::string target;  ///< What it holds.
+};
+
+/// Looks at the entry `name` of an open directory without following it and, when it is a
+/// symbolic link, reads it: through one descriptor of the link itself where the host can, so
+/// that what was checked is what was read.
+LinkFound read_link(int directory, const std::string& name);
+
+/// True when the directory belongs to the process file system, whose links the kernel
+/// resolves itself (their text, "pipe:[5]", is no path).
+bool links_resolved_by_kernel(int directory);
+
+/// The flag that opens a directory only to walk through it, for one that may be searched but
+/// not read; 0 where the host has none.
+int walk_only_flag();
+
+/// Gives `to` the access list of `from` (both open files), where the host has access lists.
+void copy_access_list(int from, int to);
+
+/// The permission bits that a file created with mode 0666 gets in the directory from its
+/// default access list, or -1 when it has none (then the umask applies).
+int mode_from_default_access_list(int directory);
+
+/// Reserves storage for the first `length` bytes of a file without changing its length;
+/// 0 when done or not possible on this file system, else errno.
+int reserve_storage(int descriptor, off_t length);
+
+/// The host's device of printer port 1 to 3, or of serial port 1 to 2 when `serial`.
+std::string port_device(bool serial, int number);
+
+}  // namespace platform::posix
+
+#endif

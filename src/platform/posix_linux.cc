@@ -1,0 +1,109 @@
+// The POSIX host's calls that only Linux has: links read through their own descriptor, the
+// process file system, access lists, storage reservation, port devices.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/posix_host.h"
+
+namespace platform::posix {
+
+namespace {
+
+constexpr const char* access_list_name = "system.posix_acl_access";
+constexpr const char* default_access_list_name = "system.posix_acl_default";
+constexpr long process_file_system_magic = 0x9fa0;  // PROC_SUPER_MAGIC
+
+}  // namespace
+
+LinkFound read_link(int directory, const std::string& name) {
+  LinkFound found;
+  int link =
+      retrying([&] { return ::openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+  if (link < 0) {
+    found.error = errno;
+    return found;
+  }
+  struct stat status {};
+  if (::fstat(link, &status) != 0) {
+    found.error = errno;
+  } else if (S_ISLNK(status.st_mode)) {
+    found.is_link = true;
+    found.owner = status.st_uid;
+    found.device = status.st_dev;
+    found.inode = status.st_ino;
+    std::string target(4096, '\0');
+    ssize_t length = ::readlinkat(link, "", target.data(), target.size());
+    if (length < 0) {
+      found.error = errno;
+    } else {
+      target.resize(static_cast<std::size_t>(length));
+      found.target = std::move(target);
+    }
+  }
+  ::close(link);
+  return found;
+}
+
+bool links_resolved_by_kernel(int directory) {
+  struct statfs system {};
+  return retrying([&] { return ::fstatfs(directory, &system); }) == 0 &&
+         static_cast<long>(system.f_type) == process_file_system_magic;
+}
+
+int walk_only_flag() { return O_PATH; }
+
+void copy_access_list(int from, int to) {
+  char access_list[4096];
+  ssize_t size = retrying(
+      [&] { return ::fgetxattr(from, access_list_name, access_list, sizeof access_list); });
+  if (size > 0) {
+    retrying([&] {
+      return ::fsetxattr(to, access_list_name, access_list, static_cast<std::size_t>(size), 0);
+    });
+  }
+}
+
+int mode_from_default_access_list(int directory) {
+  // The stored form: a 4-byte version, then entries of a 2-byte tag, 2-byte permissions and a
+  // 4-byte id, in the host's byte order.
+  unsigned char list[4096];
+  ssize_t size =
+      retrying([&] { return ::fgetxattr(directory, default_access_list_name, list, sizeof list); });
+  if (size < 4) return -1;
+  constexpr std::uint16_t user_obj = 0x01, group_obj = 0x04, mask = 0x10, other = 0x20;
+  int owner_bits = 0, group_bits = -1, mask_bits = -1, other_bits = 0;
+  for (ssize_t at = 4; at + 8 <= size; at += 8) {
+    std::uint16_t tag, permissions;
+    std::memcpy(&tag, list + at, 2);
+    std::memcpy(&permissions, list + at + 2, 2);
+    int bits = permissions & 7;
+    if (tag == user_obj) owner_bits = bits;
+    if (tag == group_obj) group_bits = bits;
+    if (tag == mask) mask_bits = bits;
+    if (tag == other) other_bits = bits;
+  }
+  int group_class = mask_bits >= 0 ? mask_bits : group_bits < 0 ? 0 : group_bits;
+  return 0666 & ((owner_bits << 6) | (group_class << 3) | other_bits);
+}
+
+int reserve_storage(int descriptor, off_t length) {
+  if (length <= 0) return 0;
+  if (retrying([&] { return ::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, length); }) == 0) {
+    return 0;
+  }
+  // A file system that cannot reserve storage writes as it always did.
+  return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : errno;
+}
+
+std::string port_device(bool serial, int number) {
+  return (serial ? "/dev/ttyS" : "/dev/lp") + std::to_string(number - 1);
+}
+
+}  // namespace platform::posix
