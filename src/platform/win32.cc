@@ -194,6 +194,23 @@ Refusal refusal_of_host_error(int error) {
   }
 }
 
+namespace {
+
+// The characters of the command line that the OEM code page has no form for, each with the
+// control byte that stands for it in the DOS name (a byte that no name may hold, so that the
+// name fails as a bad file name instead of reaching a look-alike). The failure then shows the
+// character itself.
+std::vector<std::pair<char, std::string>> stand_ins;
+
+// The OEM byte of one character (or a pair of halves), or empty when it has none of its own.
+std::string oem_form(std::wstring_view character) {
+  bool lost = false;
+  std::string bytes = to_code_page(CP_OEMCP, character, &lost, "?");
+  return lost ? std::string() : bytes;
+}
+
+}  // namespace
+
 std::string command_tail(int, char**) {
   // The text after the program's name, as the host hands it over, in the OEM code page.
   std::wstring line = GetCommandLineW();
@@ -205,9 +222,41 @@ std::string command_tail(int, char**) {
     while (next < line.size() && line[next] != L' ' && line[next] != L'\t')
       ++next;
   }
-  // A character with no form in the OEM code page becomes a byte that no name may hold, so
-  // that a name holding it fails as a bad file name instead of reaching a look-alike.
-  return to_code_page(CP_OEMCP, std::wstring_view(line).substr(next), nullptr, "\x01");
+  std::wstring_view tail = std::wstring_view(line).substr(next);
+  std::string bytes;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    std::size_t length = tail[i] >= 0xD800 && tail[i] <= 0xDBFF && i + 1 < tail.size() ? 2 : 1;
+    std::wstring_view character = tail.substr(i, length);
+    i += length - 1;
+    std::string oem = length == 1 ? oem_form(character) : std::string();
+    if (!oem.empty()) {
+      bytes += oem;
+      continue;
+    }
+    std::string typed = narrow(character);
+    auto known = std::find_if(stand_ins.begin(), stand_ins.end(),
+                              [&](const auto& stand_in) { return stand_in.second == typed; });
+    if (known != stand_ins.end()) {
+      bytes += known->first;
+      continue;
+    }
+    // The next control byte that the command line itself does not hold; past the last, the
+    // first stands for every further character.
+    char byte = 0x01;
+    for (wchar_t candidate = 0x01; candidate < 0x20; ++candidate) {
+      bool taken = tail.find(candidate) != std::wstring_view::npos ||
+                   std::any_of(stand_ins.begin(), stand_ins.end(), [&](const auto& stand_in) {
+                     return stand_in.first == static_cast<char>(candidate);
+                   });
+      if (!taken) {
+        byte = static_cast<char>(candidate);
+        stand_ins.emplace_back(byte, typed);
+        break;
+      }
+    }
+    bytes += byte;
+  }
+  return bytes;
 }
 
 void begin_run() {
@@ -242,7 +291,18 @@ void write_all(DWORD stream, std::string_view bytes) {
 
 void write_output(std::string_view bytes) { write_all(STD_OUTPUT_HANDLE, bytes); }
 
-void write_diagnostic(std::string_view line) { write_all(STD_ERROR_HANDLE, line); }
+void write_diagnostic(std::string_view line) {
+  // The line is UTF-8: a console is handed its characters, anything else the bytes.
+  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(errors, &mode)) {
+    std::wstring text = from_code_page(CP_UTF8, line);
+    DWORD written = 0;
+    WriteConsoleW(errors, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return;
+  }
+  write_all(STD_ERROR_HANDLE, line);
+}
 
 void set_console_colour(int foreground, int background) {
   // The console's text attributes are the text palette itself.
@@ -319,7 +379,21 @@ std::string dos_form_of(const std::string& host_name) {
 }
 
 std::string host_form_of(const std::string& dos_name) {
-  return narrow(from_code_page(CP_OEMCP, dos_name));
+  // A byte that stands for a character of the command line is that character again.
+  std::string host;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= dos_name.size(); ++i) {
+    auto stand_in = i == dos_name.size()
+                        ? stand_ins.end()
+                        : std::find_if(stand_ins.begin(), stand_ins.end(), [&](const auto& known) {
+                            return known.first == dos_name[i];
+                          });
+    if (i < dos_name.size() && stand_in == stand_ins.end()) continue;
+    host += narrow(from_code_page(CP_OEMCP, std::string_view(dos_name).substr(start, i - start)));
+    if (stand_in != stand_ins.end()) host += stand_in->second;
+    start = i + 1;
+  }
+  return host;
 }
 
 HostDirectory split_host_directory(const std::string& path) {

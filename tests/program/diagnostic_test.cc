@@ -43,7 +43,8 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
     std::string text;
     std::string about;  // what the line names ("@": the board's directory); the command line
                         // reaches the file layer in upper case
-    std::string cause;  // the cause and remedy on POSIX (a regular expression)
+    std::string cause;  // the cause and remedy on POSIX (a regular expression; "-": a row
+                        // for Windows only)
     std::string windows_cause;  // on Windows, where its words differ ("/" for "\\"; "-":
                                 // a row that Windows has no such thing for)
   } cases[] = {
@@ -94,6 +95,11 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
        ""},
       {"full device", good_list, " 1 \r\n", "8 /dev/full", "Device I/O error", "/dev/full",
        "the device takes no more bytes", "-"},
+      // Windows hands the program characters, and the OEM code page lacks the Polish ones;
+      // on POSIX the name is bytes, and these are more than 8 before the dot.
+      {"a letter the DOS code page lacks", good_list, " 1 \r\n",
+       "8 za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87.ans", "Bad file name",
+       "ZA\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87.ANS", "-", "\"\xc5\xbc\" cannot stand in a DOS name"},
       {"escape in a name", good_list, " 1 \r\n", "8 x\x1b[2J/a", "Bad file name", "X\\\\x1b\\[2J/A",
        "the byte 0x1B cannot stand in a DOS name", ""},
       {"percent colour", good_list, " 1 \r\n", "%1 show.ans", "Type mismatch", "the command line",
@@ -104,7 +110,7 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (program_is_windows_build() && c.windows_cause == "-") continue;
+    if ((program_is_windows_build() ? c.windows_cause : c.cause) == "-") continue;
     Board board;
     board.make_directory("sub");
     if (c.list != "-") board.write("tavok.txt", c.list);
