@@ -527,8 +527,79 @@ Result<OpenFile> described(HANDLE handle) {
 
 namespace {
 
+// The path that an open file really has, its links followed, as the host writes paths; the
+// path it was opened by where the host cannot tell.
+std::string final_path(HANDLE handle, const std::string& requested) {
+  std::wstring path(MAX_PATH + 1, L'\0');
+  for (;;) {
+    DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return requested;
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length + 1);
+  }
+  std::string found = narrow(path);
+  if (found.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + found.substr(8);
+  if (found.rfind("\\\\?\\", 0) == 0) return found.substr(4);
+  return found;
+}
+
+// True when two host paths name one place, letters compared without regard to case.
+bool same_path(const std::string& one, const std::string& other) {
+  return CompareStringOrdinal(wide(one).c_str(), -1, wide(other).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// True when a reparse point (a symbolic link or a junction) belongs to the user running the
+// program, to the system or to the Administrators: no one else may lead a run elsewhere.
+bool trusted_reparse_point(const std::wstring& path) {
+  HANDLE point = CreateFileW(path.c_str(), READ_CONTROL, share_all, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (point == INVALID_HANDLE_VALUE) return false;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  bool trusted = false;
+  if (GetSecurityInfo(point, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) == ERROR_SUCCESS) {
+    trusted = IsWellKnownSid(owner, WinLocalSystemSid) ||
+              IsWellKnownSid(owner, WinBuiltinAdministratorsSid);
+    HANDLE token = nullptr;
+    if (!trusted && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      alignas(TOKEN_USER) char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+      DWORD size = 0;
+      if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+        trusted = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) != 0;
+      }
+      CloseHandle(token);
+    }
+    LocalFree(descriptor);
+  }
+  CloseHandle(point);
+  return trusted;
+}
+
+// True when every reparse point on the way to the path may be followed.
+bool links_trusted(const std::string& path) {
+  HostDirectory split = split_host_directory(path);
+  std::string prefix = split.root;
+  for (const std::string& component : split.components) {
+    prefix += "\\" + component;
+    std::wstring name = wide(prefix);
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        !trusted_reparse_point(name)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Opens a file that was just found. Another program holding it for a moment is waited out; a
-// conflict that lasts is reported as one (70), not as a missing or forbidden file.
+// conflict that lasts is reported as one (70), not as a missing or forbidden file. The host
+// follows links itself: where it did, each on the way must be trusted, and the file's path is
+// where it really lies, so that replacing it keeps the link and replaces its target.
 Result<OpenFile> open_found(const std::string& path, DWORD access) {
   std::wstring name = wide(path);
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -546,21 +617,24 @@ Result<OpenFile> open_found(const std::string& path, DWORD access) {
       return {{}, Refusal::is_directory};
   }
   if (error != ERROR_SUCCESS) return {{}, refusal_of_host_error(static_cast<int>(error))};
-  return described(handle);
+  std::string where = GetFileType(handle) == FILE_TYPE_DISK ? final_path(handle, path) : path;
+  if (!same_path(where, path) && !links_trusted(path)) {
+    CloseHandle(handle);
+    return {{}, Refusal::untrusted_link};
+  }
+  Result<OpenFile> opened = described(handle);
+  opened.value.path = where;
+  return opened;
 }
 
 }  // namespace
 
 Result<OpenFile> open_for_reading(const std::string& path) {
-  Result<OpenFile> opened = open_found(path, GENERIC_READ);
-  opened.value.path = path;  // the host follows its own links
-  return opened;
+  return open_found(path, GENERIC_READ);
 }
 
 Result<OpenFile> open_for_writing(const std::string& path) {
-  Result<OpenFile> opened = open_found(path, GENERIC_WRITE);
-  opened.value.path = path;
-  return opened;
+  return open_found(path, GENERIC_WRITE);
 }
 
 namespace {
