@@ -87,11 +87,6 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
     }
     std::string directory = platform::host_path(drive, path);
     std::optional<platform::Entry> entry = find_entry(directory, component.text, site);
-    if (!entry && is_file &&
-        platform::restore_interrupted_replacement(
-            directory, platform::host_form_of(lower_case(component.text)))) {
-      entry = find_entry(directory, component.text, site);
-    }
     if (!entry) {
       path.push_back(platform::host_form_of(lower_case(component.text)));
       if (is_file) return {platform::host_path(drive, path), false};

@@ -467,6 +467,15 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   }
 
   HostLocation location = locate(resolved, site);
+  if (!location.exists && mode == FileMode::for_reading) {
+    // A file that a killed run left only under its backup name is put back before it is read.
+    std::size_t separator = location.path.find_last_of("/\\");
+    if (separator != std::string::npos &&
+        platform::restore_interrupted_replacement(location.path.substr(0, separator),
+                                                  location.path.substr(separator + 1))) {
+      location = locate(resolved, site);
+    }
+  }
   // The host follows a link in the file's place, or on its way, only where it may be trusted;
   // a file it leads to is read, or replaced, where it lies. A link that leads to nothing
   // leads to a file still to be made.

@@ -18,7 +18,8 @@ namespace {
 // put a new file in an old one's place.
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// How often, and how far apart, a request that meets another run's replacement is made again.
+// How often, and how far apart, a request that meets another program holding the file is made
+// again: 200 ms in all.
 constexpr int settling_attempts = 40;
 constexpr DWORD settling_pause_milliseconds = 5;
 
@@ -108,9 +109,9 @@ Result<Handle> opened(HANDLE handle) {
   return {as_handle(handle), Refusal::none};
 }
 
-// Makes a request again while it meets a refusal that passes in a moment (another run holding
-// the file for an instant), for up to 200 ms: ERROR_SUCCESS, the refusal that does not pass,
-// or ERROR_SHARING_VIOLATION for one that lasted.
+// Makes a request again while it meets a refusal that passes in a moment (another program
+// holding the file for an instant): ERROR_SUCCESS, the refusal that does not pass, or
+// ERROR_SHARING_VIOLATION for one that lasted.
 template <typename Request, typename Passing>
 DWORD settled(Request request, Passing passing) {
   for (int attempt = 0;; ++attempt) {
