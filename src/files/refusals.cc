@@ -17,7 +17,8 @@ int failure_for(Refusal refusal, FileActivity activity) {
     case Refusal::sharing_conflict:
     case Refusal::read_only_media: return failure::permission_denied;
     case Refusal::too_many_open: return failure::too_many_files;
-    case Refusal::io_error: return failure::device_io_error;
+    case Refusal::io_error:
+    case Refusal::reader_gone: return failure::device_io_error;
     case Refusal::name_too_long: return failure::bad_file_name;
     case Refusal::no_device: return failure::device_unavailable;
     case Refusal::device_timeout: return failure::device_timeout;
@@ -109,6 +110,7 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
     case Refusal::too_many_links:
       return "more symbolic links lead to it than the host follows; point the first link at "
              "the file itself";
+    case Refusal::reader_gone: return "nothing reads the pipe any more";
     case Refusal::not_a_file:
       return "a FIFO or socket stands in its place, and tavok reads and writes plain files "
              "(a display goes to a pipe only while something reads it); remove it and put the "

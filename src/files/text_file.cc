@@ -333,6 +333,7 @@ void open_device(TextFile& file, const DeviceRow& device, const Site& site) {
     case DeviceRoute::standard_output:
       file.handle = platform::standard_handle(device.route == DeviceRoute::standard_output);
       file.owns_handle = false;
+      file.host_path = std::string(device.name) + ":";
       return;
     case DeviceRoute::printer_port:
     case DeviceRoute::serial_port:
@@ -347,6 +348,7 @@ void open_device(TextFile& file, const DeviceRow& device, const Site& site) {
                   "the host has no such port (" + path + ")");
   }
   file.handle = value_or_raise(opened, FileActivity::opening_device, site, path).handle;
+  file.host_path = path;
 }
 
 // Opens a device of the host's own by its name; a device is always written in place.

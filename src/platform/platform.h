@@ -14,8 +14,9 @@
 //   anywhere on the way (a directory or the last component) is followed only when it belongs
 //   to the user running the program or to root; a loop of links and more than 40 links are
 //   refused each as such. On Linux a link is checked and read through one descriptor of the
-//   link itself; elsewhere it is checked and read by name. Links of the process file system
-//   (/proc/self/fd/1, which /dev/stdout leads to) are opened by the kernel, never read as names.
+//   link itself; elsewhere it is checked, read and checked again by name. Links of the
+//   process file system (/proc/self/fd/1, which /dev/stdout leads to) are opened by the
+//   kernel, never read as names.
 // - A run of root whose current directory belongs to another user acts as that user (its
 //   groups too) before it opens any file, for good; in a directory of root it stays root.
 // - A replacement's new file is made with mode 0600 and given the owner (where the user may),
@@ -74,6 +75,7 @@ enum class Refusal {
   link_loop,         ///< Symbolic links that lead back to one already on the way.
   too_many_links,    ///< More symbolic links on the way than the host follows.
   not_a_file,        ///< A FIFO or socket where a file was expected.
+  reader_gone,       ///< Nothing reads the pipe written to any more.
   other,             ///< Anything else.
 };
 

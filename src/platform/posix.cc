@@ -101,6 +101,7 @@ Refusal refusal_of_host_error(int error) {
     case ENODEV: return Refusal::no_device;
     case ETIMEDOUT: return Refusal::device_timeout;
     case ELOOP: return Refusal::too_many_links;
+    case EPIPE: return Refusal::reader_gone;
     default: return Refusal::other;
   }
 }

@@ -6,7 +6,6 @@
 // name in it starts from that descriptor, so no path is walked by name twice and the check of
 // a link and its use are never two lookups of the same name.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <utility>
@@ -27,10 +27,12 @@ using posix::retrying;
 
 namespace {
 
-// A name of a directory listing and what the listing said it is (a DT_ value).
-struct Listed {
+using posix::Listed;
+
+// A name of a directory listing and what the listing said it is.
+struct Named {
   std::string name;
-  unsigned char type;
+  Listed type;
 };
 
 // A directory the run has reached.
@@ -39,7 +41,7 @@ struct Directory {
   bool listed = false;
   Refusal listing_refusal = Refusal::none;  ///< Why it could not be listed (then names are
                                             ///< looked at one by one).
-  std::vector<Listed> entries;
+  std::vector<Named> entries;
   bool swept = false;  ///< Its stale new files have been looked for.
 };
 
@@ -56,11 +58,13 @@ struct Walk {
 };
 
 std::string joined(const std::string& directory, const std::string& name) {
+  if (name == ".") return directory;
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
-// A path's directory ("/" for the root's names) and its last component.
+// A path's directory ("/" for the root's names) and its last component ("." for the root).
 std::pair<std::string, std::string> split_path(const std::string& path) {
+  if (path == "/") return {"/", "."};
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
@@ -90,8 +94,8 @@ Result<Directory*> directory_at(const std::string& path, Walk& walk);
 
 // Where a trusted link's text leads from the directory holding it: the directory that holds
 // the place it names (walked as needed) and the name there.
-Result<std::pair<std::string, std::string>> link_destination(const std::string& holder,
-                                                             const std::string& target) {
+std::pair<std::string, std::string> link_destination(const std::string& holder,
+                                                     const std::string& target) {
   std::string directory = target.front() == '/' ? "/" : holder;
   std::vector<std::string> parts;
   for (std::size_t start = 0; start <= target.size();) {
@@ -100,10 +104,10 @@ Result<std::pair<std::string, std::string>> link_destination(const std::string& 
     if (!part.empty() && part != ".") parts.push_back(part);
     start = end + 1;
   }
-  if (parts.empty()) return {{directory, "."}, Refusal::none};
+  if (parts.empty()) return {directory, "."};
   for (std::size_t i = 0; i + 1 < parts.size(); ++i)
     directory = joined(directory, parts[i]);
-  return {{directory, parts.back()}, Refusal::none};
+  return {directory, parts.back()};
 }
 
 // Opens `name` in the directory reached as `directory`, never following a link by the kernel:
@@ -130,7 +134,8 @@ Result<Reached> open_at(std::string directory, std::string name, int flags, mode
     std::string link_path = joined(directory, name);
     if (link.error != 0) return refused<Reached>(refusal_of_host_error(link.error), link_path);
     if (!link.is_link) {
-      if (!is_walk_error(error)) return {{-1, directory, name, false, error}, Refusal::none};
+      bool swapped = is_walk_error(error) || (error == ENOTDIR && link.is_directory);
+      if (!swapped) return {{-1, directory, name, false, error}, Refusal::none};
       // No link any more: open what stands there now (a name swapped back and forth for ever
       // is given up like a long chain of links).
       if (++walk.links > most_links) return refused<Reached>(Refusal::too_many_links, link_path);
@@ -152,7 +157,7 @@ Result<Reached> open_at(std::string directory, std::string name, int flags, mode
       return {{descriptor, directory, name, true, descriptor < 0 ? errno : 0}, Refusal::none};
     }
     if (link.target.empty()) return refused<Reached>(Refusal::not_found, link_path);
-    auto [next_directory, next_name] = link_destination(directory, link.target).value;
+    auto [next_directory, next_name] = link_destination(directory, link.target);
     directory = std::move(next_directory);
     name = std::move(next_name);
   }
@@ -173,10 +178,12 @@ Result<Directory*> directory_at(const std::string& path, Walk& walk) {
     if (descriptor < 0) return refused<Directory*>(refusal_of_host_error(errno));
   } else {
     auto [parent, name] = split_path(path);
+    const Walk before = walk;
     Result<Reached> reached = open_at(parent, name, O_RDONLY | O_DIRECTORY, 0, walk);
     if (reached.refusal == Refusal::none && reached.value.error == EACCES &&
         posix::walk_only_flag() != 0) {
       // A directory that may be searched but not read: it is walked through, never listed.
+      walk = before;  // the same links, met again
       reached = open_at(parent, name, posix::walk_only_flag() | O_DIRECTORY, 0, walk);
     }
     if (reached.refusal != Refusal::none) return refused<Directory*>(reached.refusal, reached.at);
@@ -194,11 +201,11 @@ Result<Directory*> directory_at(const std::string& path, Walk& walk) {
   return {&directory, Refusal::none};
 }
 
-unsigned char type_of_mode(mode_t mode) {
-  if (S_ISDIR(mode)) return DT_DIR;
-  if (S_ISREG(mode)) return DT_REG;
-  if (S_ISLNK(mode)) return DT_LNK;
-  return DT_UNKNOWN + 1;  // anything else, known not to be one of those
+Listed type_of_mode(mode_t mode) {
+  if (S_ISDIR(mode)) return Listed::directory;
+  if (S_ISREG(mode)) return Listed::file;
+  if (S_ISLNK(mode)) return Listed::link;
+  return Listed::other;
 }
 
 // Reads the directory's names once (again from its start while a signal breaks the reading).
@@ -208,28 +215,11 @@ void list(Directory& directory) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     directory.entries.clear();
     directory.listing_refusal = Refusal::none;
-    int copy = retrying([&] { return ::fcntl(directory.descriptor, F_DUPFD_CLOEXEC, 0); });
-    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
-    int error = 0;
-    if (listing == nullptr) {
-      error = errno;
-      if (copy >= 0) ::close(copy);
-    } else {
-      ::rewinddir(listing);
-      for (;;) {
-        errno = 0;
-        const struct dirent* entry = ::readdir(listing);
-        if (entry == nullptr) {
-          error = errno;
-          break;
-        }
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-          directory.entries.push_back({std::move(name), entry->d_type});
-        }
+    int error = posix::read_directory(directory.descriptor, [&](const char* name, Listed type) {
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+        directory.entries.push_back({name, type});
       }
-      ::closedir(listing);
-    }
+    });
     if (error == EINTR) continue;
     if (error != 0) {
       // A directory opened only to walk through it (it may be searched, not read) says EBADF.
@@ -248,18 +238,18 @@ void note_made(const std::string& path) {
   auto [parent, name] = split_path(path);
   auto found = directories.find(parent);
   if (found == directories.end() || !found->second.listed) return;
-  std::vector<Listed>& entries = found->second.entries;
-  auto same = [&](const Listed& entry) { return entry.name == name; };
-  if (std::none_of(entries.begin(), entries.end(), same)) entries.push_back({name, DT_REG});
+  std::vector<Named>& entries = found->second.entries;
+  auto same = [&](const Named& entry) { return entry.name == name; };
+  if (std::none_of(entries.begin(), entries.end(), same)) entries.push_back({name, Listed::file});
 }
 
 void note_removed(const std::string& path) {
   auto [parent, name] = split_path(path);
   auto found = directories.find(parent);
   if (found == directories.end()) return;
-  std::vector<Listed>& entries = found->second.entries;
+  std::vector<Named>& entries = found->second.entries;
   entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [&](const Listed& entry) { return entry.name == name; }),
+                               [&](const Named& entry) { return entry.name == name; }),
                 entries.end());
 }
 
@@ -351,7 +341,7 @@ void remove_stale_temporaries(Directory& directory, const std::string& suffix) {
   list(directory);
   std::time_t now = std::time(nullptr);
   std::vector<std::string> removed;
-  for (const Listed& entry : directory.entries) {
+  for (const Named& entry : directory.entries) {
     std::string_view name = entry.name;
     if (name.size() <= temporary_prefix.size() + suffix.size() ||
         name.substr(0, temporary_prefix.size()) != temporary_prefix ||
@@ -373,7 +363,7 @@ void remove_stale_temporaries(Directory& directory, const std::string& suffix) {
     }
   }
   for (const std::string& name : removed) {
-    auto same = [&](const Listed& entry) { return entry.name == name; };
+    auto same = [&](const Named& entry) { return entry.name == name; };
     directory.entries.erase(
         std::remove_if(directory.entries.begin(), directory.entries.end(), same),
         directory.entries.end());
@@ -453,14 +443,14 @@ Result<Entry> look_up(const std::string& directory, const std::string& name) {
   if (holder.refusal != Refusal::none) return refused<Entry>(holder.refusal, holder.at);
   Directory& found = *holder.value;
   list(found);
-  unsigned char type = DT_UNKNOWN;
+  Listed type = Listed::unknown;
   if (found.listing_refusal == Refusal::none) {
     auto entry = std::find_if(found.entries.begin(), found.entries.end(),
-                              [&](const Listed& listed) { return listed.name == name; });
+                              [&](const Named& listed) { return listed.name == name; });
     if (entry == found.entries.end()) return {};
     type = entry->type;
   }
-  if (type == DT_UNKNOWN) {
+  if (type == Listed::unknown) {
     // A directory that cannot be listed, or a file system that does not say: a look at it.
     struct stat status {};
     if (retrying([&] {
@@ -471,9 +461,9 @@ Result<Entry> look_up(const std::string& directory, const std::string& name) {
     }
     type = type_of_mode(status.st_mode);
   }
-  Entry entry{name, EntryKind::other, type == DT_LNK};
-  if (type == DT_DIR) entry.kind = EntryKind::directory;
-  if (type == DT_REG) entry.kind = EntryKind::file;
+  Entry entry{name, EntryKind::other, type == Listed::link};
+  if (type == Listed::directory) entry.kind = EntryKind::directory;
+  if (type == Listed::file) entry.kind = EntryKind::file;
   return {entry, Refusal::none};
 }
 
@@ -486,7 +476,7 @@ Result<std::vector<std::string>> directory_entries(const std::string& path) {
   list(*holder.value);
   Result<std::vector<std::string>> names;
   names.refusal = holder.value->listing_refusal;
-  for (const Listed& entry : holder.value->entries)
+  for (const Named& entry : holder.value->entries)
     names.value.push_back(entry.name);
   return names;
 }

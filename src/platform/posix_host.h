@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
@@ -29,10 +30,11 @@ Refusal refusal_unless(int status);
 
 /// A symbolic link as it stands in a directory.
 struct LinkFound {
-  int error = 0;         ///< errno of a failed look, or 0.
-  bool is_link = false;  ///< False when the entry is no link (any more).
-  uid_t owner = 0;       ///< The link's owner.
-  dev_t device = 0;      ///< With `inode`, which link it is.
+  int error = 0;              ///< errno of a failed look, or 0.
+  bool is_link = false;       ///< False when the entry is no link (any more).
+  bool is_directory = false;  ///< It is no link but a directory.
+  uid_t owner = 0;            ///< The link's owner.
+  dev_t device = 0;           ///< With `inode`, which link it is.
   ino_t inode = 0;
   std::string target;  ///< What it holds.
 };
@@ -41,6 +43,14 @@ struct LinkFound {
 /// symbolic link, reads it: through one descriptor of the link itself where the host can, so
 /// that what was checked is what was read.
 LinkFound read_link(int directory, const std::string& name);
+
+/// What a directory listing says an entry is.
+enum class Listed { unknown, directory, file, link, other };
+
+/// Reads the entries of an open directory from its start, "." and ".." included, handing each
+/// name and what the listing says it is to `take`; 0 when done, else errno (the entries
+/// handed over so far are then to be dropped).
+int read_directory(int directory, const std::function<void(const char*, Listed)>& take);
 
 /// True when the directory belongs to the process file system, whose links the kernel
 /// resolves itself (their text, "pipe:[5]", is no path).

@@ -1,6 +1,7 @@
 // The POSIX host's calls that only Linux has: links read through their own descriptor, the
 // process file system, access lists, storage reservation, port devices.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -20,6 +21,17 @@ constexpr const char* access_list_name = "system.posix_acl_access";
 constexpr const char* default_access_list_name = "system.posix_acl_default";
 constexpr long process_file_system_magic = 0x9fa0;  // PROC_SUPER_MAGIC
 
+// What the listing's type of an entry says.
+Listed listed_of(unsigned char type) {
+  switch (type) {
+    case DT_UNKNOWN: return Listed::unknown;
+    case DT_DIR: return Listed::directory;
+    case DT_REG: return Listed::file;
+    case DT_LNK: return Listed::link;
+    default: return Listed::other;
+  }
+}
+
 }  // namespace
 
 LinkFound read_link(int directory, const std::string& name) {
@@ -33,6 +45,8 @@ LinkFound read_link(int directory, const std::string& name) {
   struct stat status {};
   if (::fstat(link, &status) != 0) {
     found.error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    found.is_directory = true;
   } else if (S_ISLNK(status.st_mode)) {
     found.is_link = true;
     found.owner = status.st_uid;
@@ -49,6 +63,22 @@ LinkFound read_link(int directory, const std::string& name) {
   }
   ::close(link);
   return found;
+}
+
+int read_directory(int directory, const std::function<void(const char*, Listed)>& take) {
+  // Straight from the kept descriptor: no second descriptor, no stream around it.
+  if (::lseek(directory, 0, SEEK_SET) < 0) return errno;
+  alignas(struct dirent64) char block[32768];
+  for (;;) {
+    ssize_t size = retrying([&] { return ::getdents64(directory, block, sizeof block); });
+    if (size < 0) return errno;
+    if (size == 0) return 0;
+    for (ssize_t at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(block + at);
+      take(entry->d_name, listed_of(entry->d_type));
+      at += entry->d_reclen;
+    }
+  }
 }
 
 bool links_resolved_by_kernel(int directory) {

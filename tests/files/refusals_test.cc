@@ -40,6 +40,10 @@ TEST(Refusals, HostRefusalsBecomeTheFileLayersFailureNumbers) {
       {Refusal::out_of_paper, FileActivity::writing_device, 27},
       {Refusal::not_ready, FileActivity::opening_for_reading, 71},
       {Refusal::media_error, FileActivity::reading, 72},
+      {Refusal::untrusted_link, FileActivity::looking_up, 75},
+      {Refusal::link_loop, FileActivity::opening_for_reading, 75},
+      {Refusal::too_many_links, FileActivity::opening_for_writing, 75},
+      {Refusal::reader_gone, FileActivity::writing_device, 57},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(failure_for(c.refusal, c.activity), c.number)

@@ -27,6 +27,8 @@ TEST(HostErrors, ErrnoValuesAreSortedIntoRefusals) {
       {ENAMETOOLONG, Refusal::name_too_long},
       {ENXIO, Refusal::no_device},
       {ETIMEDOUT, Refusal::device_timeout},
+      {ELOOP, Refusal::too_many_links},
+      {EPIPE, Refusal::reader_gone},
       {EINVAL, Refusal::other},
   };
   for (const Case& c : cases) {

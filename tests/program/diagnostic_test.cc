@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -93,8 +95,6 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
        "KYBD: is the keyboard \\(standard input\\), which can only be read; name a file or a "
        "device that can be written there",
        ""},
-      {"full device", good_list, " 1 \r\n", "8 /dev/full", "Device I/O error", "/dev/full",
-       "the device takes no more bytes", "-"},
       // Windows hands the program characters, and the OEM code page lacks the Polish ones;
       // on POSIX the name is bytes, and these are more than 8 before the dot.
       {"a letter the DOS code page lacks", good_list, " 1 \r\n",
@@ -125,6 +125,59 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
         diagnostic_pattern(c.text, host_pattern(board, c.about), host_pattern(board, cause))))
         << finished.errors;
   }
+}
+
+TEST(Diagnostics, TheHostsOwnDevicesAndRootAreNamedAsSuch) {
+  SKIP_FOR_WINDOWS_BUILD("the names are this host's");
+  struct Case {
+    std::string arguments;
+    std::string line;
+  } cases[] = {
+      {"8 /dev/full", "tavok: /dev/full: Device I/O error: the device takes no more bytes\n"},
+      {"8 \\.",
+       "tavok: /: Path/File access error: it is a directory; name a file in it, such as "
+       "/oneliner.ans\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Board board;
+    board.write("tavok.txt", good_list);
+    board.write("tavok.pla", " 1 \r\n");
+    EXPECT_EQ(run_tavok({c.arguments}, board.path()).errors, c.line);
+  }
+}
+
+TEST(Diagnostics, AScreenThatNobodyReadsIsNamed) {
+  SKIP_FOR_WINDOWS_BUILD("a pipe closed at its far end is this host's");
+  // Standard output is a pipe whose reader has gone before the run starts.
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  int output[2];
+  int errors[2];
+  ASSERT_EQ(::pipe(output), 0);
+  ASSERT_EQ(::pipe(errors), 0);
+  ::close(output[0]);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(output[1], STDOUT_FILENO);
+    ::dup2(errors[1], STDERR_FILENO);
+    if (::chdir(board.path().c_str()) != 0) ::_exit(126);
+    ::alarm(20);  // the run, and so the test's reading, ends in time whatever it does
+    ::execl(TAVOK_BINARY, TAVOK_BINARY, "8 SCRN:", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(output[1]);
+  ::close(errors[1]);
+  std::string line;
+  char bytes[512];
+  for (ssize_t got; (got = ::read(errors[0], bytes, sizeof bytes)) > 0;)
+    line.append(bytes, static_cast<std::size_t>(got));
+  ::close(errors[0]);
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 57) << raw;
+  EXPECT_EQ(line, "tavok: SCRN:: Device I/O error: nothing reads the pipe any more\n");
 }
 
 TEST(Diagnostics, AFifoInPlaceOfTheDisplayFileIsNamed) {

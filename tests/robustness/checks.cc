@@ -40,9 +40,9 @@ std::string strace_path() {
   return "";
 }
 
-SystemCalls trace_good_run() {
+SystemCalls trace_good_run(void (*set_up)(const Board&)) {
   Board board;
-  set_up_board(board);
+  set_up(board);
   run_program(strace_path(),
               {"-qq", "-E", leak_check_off, "-o", board.at("trace"), TAVOK_BINARY, "8 show.ans"},
               board.path());

@@ -28,8 +28,8 @@ struct SystemCalls {
   std::map<std::string, int> after_start;
 };
 
-/// Traces a good run on a board set up by set_up_board.
-SystemCalls trace_good_run();
+/// Traces a good run on a board set up by `set_up` (set_up_board unless told).
+SystemCalls trace_good_run(void (*set_up)(const Board&) = set_up_board);
 
 /// Runs tavok under strace with one injection expression.
 Finished run_with_injection(const Board& board, const std::string& injection);

@@ -3,6 +3,7 @@
 // position file stays a whole number line, and nothing is left behind.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -67,4 +68,47 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
   RecordProperty("injected", injected);
   std::printf("system calls injected: %d;%s\n", injected, summary.c_str());
   EXPECT_GT(injected, 40);
+}
+
+TEST(FaultInjection, FilesWrittenInPlaceAreLeftShortOrWholeNeverMixed) {
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  // Both files have a second name, so both are written in place. The old files are longer
+  // than the new ones: new bytes over them without the cut would show the old tail.
+  const std::string old_position = "1          \r\n";
+  const std::string old_display(400, 'o');
+  const std::string new_display = expected_display(padded("|15first entry", 3));
+  struct Case {
+    const char* injection;
+    int status;  // -1: ended by the signal
+    const char* position;
+  } cases[] = {
+      // The position file: storage reserved first, the ending signals held over write and cut.
+      {"fallocate:error=ENOSPC:when=1", 61, "old"},
+      {"fallocate:error=EOPNOTSUPP:when=1", 0, " 2 \r\n"},  // a file system that cannot reserve
+      {"write:error=ENOSPC:when=1", 61, "old"},
+      {"write:signal=SIGTERM:when=1", -1, " 2 \r\n"},  // delivered once the cut is made
+      // The display file: cut first, then written.
+      {"ftruncate:signal=SIGKILL:when=2", -1, " 2 \r\n"},
+      {"write:signal=SIGKILL:when=2", -1, " 2 \r\n"},
+      {"write:error=ENOSPC:when=2", 61, " 2 \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.injection);
+    Board board;
+    set_up_board(board);
+    board.write("tavok.pla", old_position);
+    board.write("show.ans", old_display);
+    board.make_directory("backup");
+    ASSERT_EQ(::link(board.at("tavok.pla").c_str(), board.at("backup/tavok.pla").c_str()), 0);
+    ASSERT_EQ(::link(board.at("show.ans").c_str(), board.at("backup/show.ans").c_str()), 0);
+    Finished finished = run_with_injection(board, c.injection);
+    EXPECT_EQ(finished.status, c.status) << finished.errors;
+    std::string position = board.read("tavok.pla").value_or("");
+    EXPECT_EQ(position, std::string(c.position) == "old" ? old_position : c.position);
+    EXPECT_EQ(board.read("backup/tavok.pla"), position);
+    std::string display = board.read("show.ans").value_or("");
+    EXPECT_TRUE(display == old_display || new_display.compare(0, display.size(), display) == 0)
+        << testing::PrintToString(display);
+    EXPECT_EQ(board.read("backup/show.ans"), display);
+  }
 }

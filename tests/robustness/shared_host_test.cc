@@ -13,9 +13,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include <algorithm>
@@ -246,20 +249,36 @@ TEST(SharedHost, ADirectoryThatTakesNoNewFileIsWrittenInPlaceOrNamed) {
   EXPECT_EQ(board.read("tavok.pla"), " 3 \r\n");
 }
 
-TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnce) {
-  for (const char* name : {"tavok.txt", "tavok.pla", "show.ans"}) {
-    SCOPED_TRACE(name);
+TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnceButADisplayBeingReadIsWritten) {
+  // Without a reader every FIFO fails at once; with one, a data file's still does, and the
+  // display goes to the reader as to a device.
+  struct Case {
+    const char* name;
+    bool read;
+    int status;
+  } cases[] = {{"tavok.txt", false, 75}, {"tavok.pla", false, 75}, {"show.ans", false, 75},
+               {"tavok.txt", true, 75},  {"tavok.pla", true, 75},  {"show.ans", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.read ? ", read" : ""));
     Board board;
     board.write("tavok.txt", good_list);
     board.write("tavok.pla", " 1 \r\n");
-    std::filesystem::remove(board.at(name));
-    ASSERT_EQ(::mkfifo(board.at(name).c_str(), 0666), 0);
+    std::filesystem::remove(board.at(c.name));
+    ASSERT_EQ(::mkfifo(board.at(c.name).c_str(), 0666), 0);
+    int reader = c.read ? ::open(board.at(c.name).c_str(), O_RDONLY | O_NONBLOCK) : -1;
     auto start = std::chrono::steady_clock::now();
     Finished finished = run_as(nullptr, board, "8 show.ans", 5);
     auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(finished.status, 75) << "signal " << finished.signal;
+    EXPECT_EQ(finished.status, c.status) << "signal " << finished.signal;
     EXPECT_LT(took, std::chrono::seconds(2));
-    EXPECT_TRUE(S_ISFIFO(status_of(board.at(name)).st_mode));
+    EXPECT_TRUE(S_ISFIFO(status_of(board.at(c.name)).st_mode));
+    if (reader >= 0) {
+      char bytes[1024];
+      ssize_t got = ::read(reader, bytes, sizeof bytes);
+      std::string shown = got > 0 ? std::string(bytes, static_cast<std::size_t>(got)) : "";
+      EXPECT_EQ(shown, c.status == 0 ? expected_display(padded("first")) : "");
+      ::close(reader);
+    }
   }
 }
 
@@ -420,4 +439,357 @@ TEST(SharedHost, ACaseBlindFileSystemKeepsTheSpellingsItStores) {
   EXPECT_EQ(names, (std::vector<std::string>{"Tavok.Pla", "show.ans", "tavok.txt"}));
   EXPECT_EQ(read_file(fat + "/Tavok.Pla"), " 1 \r\n");  // 1, 2, credit: back at 1
   run_program("/bin/fusermount", {"-u", fat}, board.path());
+}
+
+TEST(SharedHost, ADirectoryOnTheWayIsFollowedOnlyAsATrustedLink) {
+  NEEDS_ROOT();
+  const Identity root{0, 0};
+  struct Case {
+    const char* name;
+    bool planted_directory;  // a directory of the member's own, holding the member's link
+    Identity link_owner;     // else misc is a link to a directory elsewhere, of this owner
+    const Identity* runner;  // none: root
+    int status;
+    const char* refused_at;    // the name the stderr line gives, under the board
+    bool search_only = false;  // the directory elsewhere is root's, and may only be searched
+  } cases[] = {
+      {"a member's directory holding a member's link", true, other_member, nullptr, 75,
+       "misc/show.ans"},
+      {"a member's link in place of the directory", false, other_member, nullptr, 75, "misc"},
+      {"the board user's link, root acting as that user", false, board_user, nullptr, 0, ""},
+      {"root's link, a member running", false, root, &other_member, 0, ""},
+      {"the runner's link to a directory it may only search", false, board_user, &board_user, 0, "",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    Board elsewhere;
+    share(board, board_user.uid);
+    share(elsewhere, board_user.uid);
+    board.write("tavok.txt", good_list);
+    board.write("tavok.pla", " 1 \r\n");
+    for (const char* name : {"tavok.txt", "tavok.pla"})
+      own(board.at(name), board_user, 0664);
+    elsewhere.write("secret", "root's own\r\n");
+    ::chmod(elsewhere.at("secret").c_str(), 0600);
+    if (c.search_only) {
+      elsewhere.write("show.ans", "old");  // written in place: the directory takes no new file
+      ::chmod(elsewhere.at("show.ans").c_str(), 0666);
+      ASSERT_EQ(::chown(elsewhere.path().c_str(), 0, 0), 0);
+      ASSERT_EQ(::chmod(elsewhere.path().c_str(), 0711), 0);
+    }
+    if (c.planted_directory) {
+      // mv misc misc.old && mkdir misc && ln -s SECRET misc/show.ans, as the member
+      board.make_directory("misc");
+      own(board.at("misc"), other_member, 0775);
+      ASSERT_EQ(::symlink(elsewhere.at("secret").c_str(), board.at("misc/show.ans").c_str()), 0);
+      own(board.at("misc/show.ans"), other_member, 0);
+    } else {
+      ASSERT_EQ(::symlink(elsewhere.path().c_str(), board.at("misc").c_str()), 0);
+      own(board.at("misc"), c.link_owner, 0);
+    }
+
+    Finished finished = run_as(c.runner, board, "8 misc/show.ans");
+    EXPECT_EQ(finished.status, c.status) << finished.errors;
+    EXPECT_EQ(read_file(elsewhere.at("secret")), "root's own\r\n");
+    if (c.status == 0) {
+      EXPECT_EQ(finished.errors, "");
+      EXPECT_EQ(elsewhere.read("show.ans"), expected_display(padded("first")));
+      EXPECT_EQ(elsewhere.names(), (std::vector<std::string>{"secret", "show.ans"}));
+    } else {
+      EXPECT_EQ(finished.errors,
+                "tavok: " + board.at(c.refused_at) +
+                    ": Path/File access error: a symbolic link that belongs to another user is "
+                    "not followed (only links of this user or of root are); put the file or "
+                    "directory itself in its place, or let the board's user own the link "
+                    "(chown -h)\n");
+      EXPECT_EQ(elsewhere.names(), std::vector<std::string>{"secret"});
+    }
+    EXPECT_TRUE(
+        S_ISLNK(status_of(board.at(c.planted_directory ? "misc/show.ans" : "misc")).st_mode));
+  }
+}
+
+TEST(SharedHost, RootActsAsTheOwnerOfTheBoardDirectory) {
+  NEEDS_ROOT();
+  struct Case {
+    unsigned board_owner;
+    unsigned made_by;  // the owner of the display file the run makes
+  } cases[] = {{board_user.uid, board_user.uid}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("a board of " + std::to_string(c.board_owner));
+    Board board;
+    share(board, c.board_owner);
+    board.write("tavok.txt", good_list);
+    board.write("tavok.pla", " 1 \r\n");
+    for (const char* name : {"tavok.txt", "tavok.pla"})
+      own(board.at(name), board_user, 0664);
+    Finished finished = run_as(nullptr, board);
+    EXPECT_EQ(finished.status, 0) << finished.errors;
+    EXPECT_EQ(status_of(board.at("show.ans")).st_uid, c.made_by);
+    EXPECT_EQ(status_of(board.at("tavok.pla")).st_uid, board_user.uid);
+  }
+  // Acting as the board's user, the run may not read what that user may not.
+  Board board;
+  share(board, board_user.uid);
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  ::chmod(board.at("tavok.pla").c_str(), 0600);  // root's alone
+  Finished refused = run_as(nullptr, board);
+  EXPECT_EQ(refused.status, 75);
+  EXPECT_EQ(refused.errors,
+            "tavok: " + board.at("tavok.pla") +
+                ": Path/File access error: permission denied: this user may not use it\n");
+}
+
+TEST(SharedHost, ARootRunThatCannotBecomeTheBoardsUserDoesNothing) {
+  NEEDS_ROOT();
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  // Groups, group and user refused in turn, and root taken back after all.
+  for (const char* injection : {"setgroups:error=EPERM", "setgid:error=EPERM", "setuid:error=EPERM",
+                                "setuid:retval=0:when=2"}) {
+    SCOPED_TRACE(injection);
+    Board board;
+    share(board, board_user.uid);
+    board.write("tavok.txt", good_list);
+    board.write("tavok.pla", " 1 \r\n");
+    Finished finished = run_with_injection(board, injection);
+    EXPECT_EQ(finished.status, 70);
+    EXPECT_TRUE(std::regex_match(finished.output, report_pattern("Permission denied")));
+    EXPECT_EQ(finished.errors,
+              "tavok: the current directory: Permission denied: a run of root takes on the "
+              "identity of the board directory's owner, and the host refused it; run tavok as "
+              "that user\n");
+    EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
+    EXPECT_EQ(board.names(), (std::vector<std::string>{"tavok.pla", "tavok.txt"}));
+  }
+}
+
+TEST(SharedHost, ALinkSwappedDuringTheRunsNeverLeadsOutOfTheBoard) {
+  NEEDS_ROOT();
+  // A board of root's, group-writable: root runs as root. Its position file is root's link
+  // into a directory of root's; a member swaps a link of its own with that link, and another
+  // with the directory, as fast as it can while root runs.
+  Board board;
+  Board elsewhere;
+  share(board, 0);
+  board.write("tavok.txt", good_list);
+  board.make_directory("data");
+  board.write("data/position", " 1 \r\n");
+  ASSERT_EQ(::symlink("data/position", board.at("tavok.pla").c_str()), 0);
+  elsewhere.write("position", "root's own\r\n");
+  ::chmod(elsewhere.at("position").c_str(), 0600);
+  ::chmod(elsewhere.path().c_str(), 0755);
+  ASSERT_EQ(::symlink(elsewhere.at("position").c_str(), board.at("swap.pla").c_str()), 0);
+  ASSERT_EQ(::symlink(elsewhere.path().c_str(), board.at("swap.dir").c_str()), 0);
+  own(board.at("swap.pla"), other_member, 0);
+  own(board.at("swap.dir"), other_member, 0);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  pid_t racer = ::fork();
+  if (racer == 0) {
+    if (::setgid(other_member.gid) != 0 || ::setuid(other_member.uid) != 0) ::_exit(126);
+    int swaps = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const char* pair[2][2] = {{"swap.pla", "tavok.pla"}, {"swap.dir", "data"}};
+      const char* const* names = pair[swaps++ % 2];
+      ::renameat2(AT_FDCWD, (board.path() + "/" + names[0]).c_str(), AT_FDCWD,
+                  (board.path() + "/" + names[1]).c_str(), RENAME_EXCHANGE);
+    }
+    ::_exit(swaps > 0 ? 0 : 1);
+  }
+  std::map<int, int> statuses;
+  while (std::chrono::steady_clock::now() < deadline)
+    ++statuses[run_as(nullptr, board, "8 show.ans", 5).status];
+  int raced = 0;
+  ::waitpid(racer, &raced, 0);
+  EXPECT_TRUE(WIFEXITED(raced) && WEXITSTATUS(raced) == 0) << raced;
+
+  std::string summary;
+  for (const auto& [status, count] : statuses)
+    summary += " status " + std::to_string(status) + ": " + std::to_string(count) + ";";
+  std::printf("runs while links were swapped:%s\n", summary.c_str());
+  for (const auto& [status, count] : statuses)
+    // 70: a host that reads a link by name saw it change while it read it.
+    EXPECT_TRUE(status == 0 || status == 75 || status == 76 || status == 53 || status == 70)
+        << summary;
+  EXPECT_EQ(read_file(elsewhere.at("position")), "root's own\r\n");
+  EXPECT_EQ(elsewhere.names(), std::vector<std::string>{"position"});
+}
+
+TEST(SharedHost, LinkLoopsAndLongChainsAreNamedAsSuch) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name, target
+    const char* cause;
+  } cases[] = {
+      {"a link to itself",
+       {{"loop.ans", "loop.ans"}},
+       "its symbolic links lead round in a loop; point the link at the file itself"},
+      {"two links in a ring",
+       {{"loop.ans", "ring.ans"}, {"ring.ans", "loop.ans"}},
+       "its symbolic links lead round in a loop; point the link at the file itself"},
+      {"a chain of 41", {}, nullptr},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.write("tavok.txt", good_list);
+    board.write("tavok.pla", " 1 \r\n");
+    std::string refused = board.at("loop.ans");
+    if (c.cause == nullptr) {
+      for (int i = 0; i <= 40; ++i) {
+        std::string from = i == 0 ? "loop.ans" : "c" + std::to_string(i);
+        c.links.push_back({from, "c" + std::to_string(i + 1)});
+      }
+      board.write("c41", "");
+      refused = board.at("c40");
+      c.cause =
+          "more symbolic links lead to it than the host follows; point the first link at the "
+          "file itself";
+    }
+    for (const auto& [from, to] : c.links)
+      ASSERT_EQ(::symlink(to.c_str(), board.at(from).c_str()), 0);
+    Finished finished = run_as(nullptr, board, "8 loop.ans");
+    EXPECT_EQ(finished.status, 75);
+    EXPECT_EQ(finished.errors, "tavok: " + refused + ": Path/File access error: " + c.cause + "\n");
+  }
+}
+
+TEST(SharedHost, TheStandardOutputNamedAsTheDisplayIsWrittenWhereItLeads) {
+  const std::string display = expected_display(padded("first"));
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    Board board;
+    board.write("tavok.txt", good_list);
+    // A pipe that the test reads, then a file the shell opened.
+    board.write("tavok.pla", " 1 \r\n");
+    Finished piped = run_as(nullptr, board, "8 " + std::string(name));
+    EXPECT_EQ(piped.status, 0) << piped.errors;
+    EXPECT_EQ(piped.output, display);
+    EXPECT_EQ(piped.errors, "");
+    board.write("tavok.pla", " 1 \r\n");
+    Finished redirected = run_program(
+        "/bin/sh", {"-c", "exec \"$0\" \"8 $1\" > out.ans", TAVOK_BINARY, name}, board.path());
+    EXPECT_EQ(redirected.status, 0) << redirected.errors;
+    EXPECT_EQ(board.read("out.ans"), display);
+    EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+  }
+}
+
+TEST(SharedHost, ASparseListIsPassedOverItsHolesAtOnce) {
+  // A member's `truncate -s 1T tavok.txt`, and holes inside a line and between lines: each list
+  // gives what the same bytes give with every hole a run of real zero bytes.
+  struct Piece {
+    off_t at;
+    std::string bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    off_t length;  // the whole file, holes included
+  } cases[] = {
+      {"a terabyte after the list", {{0, "first\r\nsecond\r\n"}}, off_t{1} << 40},
+      {"a hole inside a line", {{0, "fir"}, {off_t{1} << 30, "st\r\nsecond\r\nEnd\r\n"}}, 0},
+      {"a hole between lines", {{0, "first\r\n"}, {off_t{1} << 30, "second\r\nEnd\r\n"}}, 0},
+  };
+  const std::string zeros(70000, '\0');  // more than a block of the file layer
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board sparse;
+    Board dense;
+    std::string dense_list;
+    {
+      int list = ::open(sparse.at("tavok.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(list, 0);
+      for (const Piece& piece : c.pieces) {
+        ASSERT_EQ(::pwrite(list, piece.bytes.data(), piece.bytes.size(), piece.at),
+                  static_cast<ssize_t>(piece.bytes.size()));
+        dense_list += (piece.at > 0 ? zeros : "") + piece.bytes;
+      }
+      if (c.length > 0) {
+        ASSERT_EQ(::ftruncate(list, c.length), 0);
+        dense_list += zeros;
+      }
+      ::close(list);
+    }
+    dense.write("tavok.txt", dense_list);
+    for (const Board* board : {&sparse, &dense})
+      board->write("tavok.pla", " 1 \r\n");
+    for (int run = 0; run < 4; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run + 1));
+      auto start = std::chrono::steady_clock::now();
+      Finished from_sparse = run_as(nullptr, sparse, "8 show.ans", 10);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      Finished from_dense = run_as(nullptr, dense, "8 show.ans", 10);
+      EXPECT_EQ(from_sparse.status, from_dense.status);
+      EXPECT_EQ(from_sparse.output, from_dense.output);
+      EXPECT_EQ(sparse.read("show.ans"), dense.read("show.ans"));
+      EXPECT_EQ(sparse.read("tavok.pla"), dense.read("tavok.pla"));
+    }
+  }
+}
+
+TEST(SharedHost, ANewFileIsItsOwnersAloneUntilItHasItsFinalModes) {
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  // Under umask 0 a new file made with the ordinary mode could be opened by anyone before its
+  // owner and mode were set, and written through after the rename. Each new file of the run
+  // is made 0600 and has its mode set before its first byte.
+  Board board;
+  set_up_board(board);
+  board.write("show.ans", "old");
+  ::chmod(board.at("tavok.pla").c_str(), 0664);
+  Finished traced = run_program("/bin/sh",
+                                {"-c",
+                                 "umask 0; exec \"$0\" -qq -o trace -E ASAN_OPTIONS=detect_leaks=0 "
+                                 "-e trace=openat,fchmod,write \"$1\" '8 show.ans'",
+                                 strace_path(), TAVOK_BINARY},
+                                board.path());
+  ASSERT_EQ(traced.status, 0) << traced.errors;
+  std::istringstream trace(board.read("trace").value_or(""));
+  static const std::regex created(
+      R"(openat\(.*"\.tavok-[^"]*", [^)]*O_CREAT[^)]*, (0[0-7]+)\) = (\d+))");
+  std::map<std::string, bool> moded;  // descriptor of a new file: its mode was set
+  int made = 0;
+  for (std::string line; std::getline(trace, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, created)) {
+      ++made;
+      EXPECT_EQ(match[1].str(), "0600") << line;
+      moded[match[2].str()] = false;
+      continue;
+    }
+    for (auto& [descriptor, set] : moded) {
+      if (line.rfind("fchmod(" + descriptor + ",", 0) == 0) set = true;
+      if (line.rfind("write(" + descriptor + ",", 0) == 0) {
+        EXPECT_TRUE(set) << line;
+      }
+    }
+  }
+  EXPECT_EQ(made, 2);  // the position file's and the display file's
+  EXPECT_EQ(status_of(board.at("tavok.pla")).st_mode & 07777, 0664u);
+  EXPECT_EQ(status_of(board.at("show.ans")).st_mode & 07777, 0644u);
+}
+
+TEST(SharedHost, ADirectoryThatMayOnlyBeSearchedIsNamedWhereItMustBeListed) {
+  NEEDS_ROOT();
+  // The files are found by their own spellings without a listing; a name spelled otherwise
+  // needs the listing, which this user may not read.
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  board.write("show.ans", "old");
+  for (const char* name : {"tavok.txt", "tavok.pla", "show.ans"})
+    ::chmod(board.at(name).c_str(), 0666);
+  ::chmod(board.path().c_str(), 0711);
+  Finished found = run_as(&other_member, board, "8 show.ans");
+  EXPECT_EQ(found.status, 0) << found.errors;
+  EXPECT_EQ(board.read("show.ans"), expected_display(padded("first")));
+  Finished listed = run_as(&other_member, board, "8 Other.ans");
+  EXPECT_EQ(listed.status, 75);
+  EXPECT_EQ(listed.errors,
+            "tavok: " + board.path() +
+                ": Path/File access error: permission denied: this user may not look into a "
+                "directory on its path\n");
 }
