@@ -581,20 +581,27 @@ bool trusted_reparse_point(const std::wstring& path) {
   return trusted;
 }
 
-// True when every reparse point on the way to the path may be followed.
-bool links_trusted(const std::string& path) {
+// What the reparse points on the way to a path are: whether there is any, and whether each
+// may be followed.
+struct LinksOnTheWay {
+  bool any = false;
+  bool trusted = true;
+};
+
+LinksOnTheWay links_on_the_way(const std::string& path) {
+  LinksOnTheWay links;
   HostDirectory split = split_host_directory(path);
   std::string prefix = split.root;
   for (const std::string& component : split.components) {
     prefix += "\\" + component;
     std::wstring name = wide(prefix);
     DWORD attributes = GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-        !trusted_reparse_point(name)) {
-      return false;
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
+    links.any = true;
+    links.trusted = links.trusted && trusted_reparse_point(name);
   }
-  return true;
+  return links;
 }
 
 // Opens a file that was just found. Another program holding it for a moment is waited out; a
@@ -619,9 +626,16 @@ Result<OpenFile> open_found(const std::string& path, DWORD access) {
   }
   if (error != ERROR_SUCCESS) return {{}, refusal_of_host_error(static_cast<int>(error))};
   std::string where = GetFileType(handle) == FILE_TYPE_DISK ? final_path(handle, path) : path;
-  if (!same_path(where, path) && !links_trusted(path)) {
-    CloseHandle(handle);
-    return {{}, Refusal::untrusted_link};
+  if (!same_path(where, path)) {
+    LinksOnTheWay links = links_on_the_way(path);
+    if (!links.trusted) {
+      CloseHandle(handle);
+      return {{}, Refusal::untrusted_link};
+    }
+    // A mapped or substituted drive names the same folder under another root: no link was
+    // followed, and the path keeps the drive it was given.
+    if (!links.any && !same_path(split_host_directory(where).root, split_host_directory(path).root))
+      where = path;
   }
   Result<OpenFile> opened = described(handle);
   opened.value.path = where;
