@@ -783,9 +783,10 @@ Result<Temporary> create_temporary_beside(const std::string& target, Handle) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = directory + std::string(temporary_prefix) + std::to_string(GetCurrentProcessId()) + "-" +
            std::to_string(++serial) + own_suffix();
-    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
-                              share_all, nullptr, CREATE_NEW,
-                              attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared with no one while it is written: it takes the old file's access list only now.
+    HANDLE file =
+        CreateFileW(wide(path).c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0, nullptr,
+                    CREATE_NEW, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
     if (file != INVALID_HANDLE_VALUE && old_exists && !copy_access_list(old_name, file)) {
       // Without the old file's access list, the new one would let in others than it did.
