@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -65,6 +66,9 @@ TEST(WindowsReplace, AKilledRunsBackupIsPutBackBeforeAnythingIsRead) {
     std::filesystem::path directory(board.path());
     std::filesystem::path backup = directory / (L".tavok-" + run + L"-old" + host_name_suffix());
     std::ofstream(backup, std::ios::binary) << " 5 \r\n";
+    // Old enough to be swept if it were a new file: the sweep keeps backups all the same.
+    std::filesystem::last_write_time(
+        backup, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
     std::ofstream(directory / (L".tavok-" + run + host_name_suffix()), std::ios::binary) << " 6 ";
     int status = run_tavok_quietly(L"8 show.ans", board.path());
     EXPECT_EQ(status, c.saved != nullptr ? 0 : 53);
