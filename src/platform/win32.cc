@@ -624,6 +624,8 @@ Result<OpenFile> open_found(const std::string& path, DWORD access) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       return {{}, Refusal::is_directory};
   }
+  // CON in a process without a console has no console to reach.
+  if (error == ERROR_INVALID_HANDLE && is_reserved_device(path)) return {{}, Refusal::no_device};
   if (error != ERROR_SUCCESS) return {{}, refusal_of_host_error(static_cast<int>(error))};
   std::string where = GetFileType(handle) == FILE_TYPE_DISK ? final_path(handle, path) : path;
   if (!same_path(where, path)) {

@@ -10,23 +10,27 @@
 TEST(WindowsDevices, DeviceNamesAreWrittenAsDevicesAndNoFileIsMade) {
   struct Case {
     const wchar_t* display;
-    DWORD flags;  // how the run is started
-    int status;   // its exit status
-    bool output;  // standard output gets the display
+    DWORD flags;       // how the run is started
+    int status;        // its exit status
+    bool output;       // standard output gets the display
+    const char* line;  // the start of the line on standard error of a failed run
   } cases[] = {
-      {L"NUL", CREATE_NO_WINDOW, 0, false},
-      {L"nul.txt", CREATE_NO_WINDOW, 0, false},
-      {L"sub\\Nul.Ans", CREATE_NO_WINDOW, 0, false},
-      {L"C:\\NOFOLDER\\NUL", CREATE_NO_WINDOW, 0, false},
-      {L"scrn:", CREATE_NO_WINDOW, 0, true},
-      {L"cons:", CREATE_NO_WINDOW, 0, true},
+      {L"NUL", CREATE_NO_WINDOW, 0, false, ""},
+      {L"nul.txt", CREATE_NO_WINDOW, 0, false, ""},
+      {L"sub\\Nul.Ans", CREATE_NO_WINDOW, 0, false, ""},
+      {L"C:\\NOFOLDER\\NUL", CREATE_NO_WINDOW, 0, false, ""},
+      {L"scrn:", CREATE_NO_WINDOW, 0, true, ""},
+      {L"cons:", CREATE_NO_WINDOW, 0, true, ""},
       // A run with no console at all finds no CON: the device is unavailable, and no file
       // named CON is made in its place.
-      {L"CON", DETACHED_PROCESS, 68, false},
-      {L"con.ans", DETACHED_PROCESS, 68, false},
-      {L"LPT9", CREATE_NO_WINDOW, 68, false},
-      {L"KYBD:", CREATE_NO_WINDOW, 54, false},
-      {L"PIPE:", CREATE_NO_WINDOW, 68, false},
+      {L"CON", DETACHED_PROCESS, 68, false,
+       "tavok: CON: Device unavailable: the device does not exist or is not ready\n"},
+      {L"con.ans", DETACHED_PROCESS, 68, false,
+       "tavok: CON: Device unavailable: the device does not exist or is not ready\n"},
+      {L"LPT9", CREATE_NO_WINDOW, 68, false, "tavok: LPT9: Device unavailable: no such device\n"},
+      {L"KYBD:", CREATE_NO_WINDOW, 54, false, "tavok: KYBD:: Bad file mode: "},
+      {L"PIPE:", CREATE_NO_WINDOW, 68, false,
+       "tavok: PIPE:: Device unavailable: this host has no such device\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::filesystem::path(c.display).string());
@@ -45,6 +49,11 @@ TEST(WindowsDevices, DeviceNamesAreWrittenAsDevicesAndNoFileIsMade) {
     std::string shown = board.read("out.txt").value_or("");
     if (c.status == 0) {
       EXPECT_EQ(shown, c.output ? expected_display(padded("x")) : "");
+    } else {
+      // The failure report, then the line that names the device.
+      std::size_t line = shown.find("tavok: ");
+      ASSERT_NE(line, std::string::npos) << shown;
+      EXPECT_EQ(shown.substr(line, std::string(c.line).size()), c.line);
     }
     std::vector<std::string> names = board.names();
     EXPECT_EQ(names, (std::vector<std::string>{"out.txt", "sub", "tavok.pla", "tavok.txt"}));
