@@ -662,6 +662,14 @@ namespace {
 constexpr std::string_view temporary_prefix = ".tavok-";
 constexpr std::string_view backup_mark = "-old@";
 
+// True when a temporary name is the backup of a data file: the first file that a run of an
+// earlier build replaced (the position file, or the one file of a list command). A later one
+// was a display file, which every run writes anew.
+bool is_data_backup(const std::string& name) {
+  return name.find(backup_mark) != std::string::npos &&
+         name.find("-1" + std::string(backup_mark)) != std::string::npos;
+}
+
 std::string temporary_suffix() {
   wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
@@ -700,8 +708,8 @@ void for_each_temporary(const std::string& directory, Visit visit) {
 }
 
 // Removes the new files that killed runs on this host left in a directory: over a minute old,
-// and their process gone. A backup of an earlier build is the only copy of its file, and is
-// kept until a run puts it back.
+// and their process gone. A data file's backup of an earlier build is the only copy of that
+// file, and is kept until a run puts it back.
 void remove_stale_temporaries(const std::string& directory) {
   FILETIME now_file;
   GetSystemTimeAsFileTime(&now_file);
@@ -712,8 +720,7 @@ void remove_stale_temporaries(const std::string& directory) {
         {found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime}};
     bool old = now.QuadPart > written.QuadPart &&
                now.QuadPart - written.QuadPart > 60ULL * 10000000ULL;  // 100 ns units
-    if (old && name.find(backup_mark) == std::string::npos && maker_is_gone(name))
-      stale.push_back(name);
+    if (old && !is_data_backup(name) && maker_is_gone(name)) stale.push_back(name);
   });
   for (const std::string& name : stale)
     DeleteFileW(wide(with_separator(directory) + name).c_str());
@@ -806,12 +813,12 @@ Result<Temporary> create_temporary_beside(const std::string& target, Handle) {
 }
 
 bool restore_interrupted_replacement(const std::string& directory, const std::string& name) {
-  // Only a backup that no run of this host is still working on, and only where it is the one
-  // such backup in the directory: it is then the file that the killed run was replacing.
+  // Only a data file's backup that no run of this host is still working on, and only where it
+  // is the one such backup in the directory: it is then the file that the killed run was
+  // replacing.
   std::vector<std::string> backups;
   for_each_temporary(directory, [&](const std::string& found, const WIN32_FIND_DATAW&) {
-    if (found.find(backup_mark) != std::string::npos && maker_is_gone(found))
-      backups.push_back(found);
+    if (is_data_backup(found) && maker_is_gone(found)) backups.push_back(found);
   });
   if (backups.size() != 1) return false;
   const std::string folder = with_separator(directory);

@@ -47,22 +47,26 @@ TEST(WindowsReplace, AKilledRunsBackupIsPutBackBeforeAnythingIsRead) {
   // failed with 53. A backup of a process that still runs is left alone.
   struct Case {
     const char* name;
-    DWORD pid;             // the killed run's process number
-    const char* position;  // tavok.pla before the run, or nothing
-    const char* saved;     // tavok.pla after it
+    DWORD pid;              // the killed run's process number
+    const wchar_t* serial;  // its replacement: 1 a data file, 2 the display file
+    const char* position;   // tavok.pla before the run, or nothing
+    const char* saved;      // tavok.pla after it
     bool backup_stays;
   } cases[] = {
-      {"a killed run's backup", 999999, nullptr, " 6 \r\n", false},
-      {"a running process's backup", GetCurrentProcessId(), nullptr, nullptr, true},
+      {"a killed run's backup", 999999, L"1", nullptr, " 6 \r\n", false},
+      {"a running process's backup", GetCurrentProcessId(), L"1", nullptr, nullptr, true},
       // A missing display file is made anew, not taken from a backup.
-      {"a name that is there", 999999, " 2 \r\n", " 3 \r\n", true},
+      {"a name that is there", 999999, L"1", " 2 \r\n", " 3 \r\n", true},
+      // A display file's backup is never put back, and is swept like a new file.
+      {"a display file's backup", 999999, L"2", nullptr, nullptr, true},
+      {"a display file's backup beside a position", 999999, L"2", " 2 \r\n", " 3 \r\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Board board;
     board.write("tavok.txt", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nEnd\r\n");
     if (c.position != nullptr) board.write("tavok.pla", c.position);
-    std::wstring run = std::to_wstring(c.pid) + L"-1";
+    std::wstring run = std::to_wstring(c.pid) + L"-" + c.serial;
     std::filesystem::path directory(board.path());
     std::filesystem::path backup = directory / (L".tavok-" + run + L"-old" + host_name_suffix());
     std::ofstream(backup, std::ios::binary) << " 5 \r\n";
