@@ -236,9 +236,9 @@ Result<Temporary> create_temporary_beside(const std::string& target, Handle mode
 
 /// Where a run of an earlier build, killed between the two renames by which it replaced a file,
 /// left that file under its backup name in the directory, puts it back under `name`, the file
-/// that a run is about to read and finds missing; true when it did. Only a backup of a process
-/// that has ended, and only where it is the one such backup there. (Only the Windows host ever
-/// replaced a file in two steps.)
+/// that a run is about to read and finds missing; true when it did. Only a data file's backup
+/// (the first file such a run replaced) of a process that has ended, and only where it is the
+/// one such backup there. (Only the Windows host ever replaced a file in two steps.)
 bool restore_interrupted_replacement(const std::string& directory, const std::string& name);
 
 /// Creates an empty file with ordinary permissions where none exists, and closes it.
