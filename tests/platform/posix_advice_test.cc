@@ -10,6 +10,8 @@ TEST(PosixAdvice, PathsAreQuotedWhereShWouldSplitThem) {
     std::string word;
   } cases[] = {
       {"/bbs/misc/oneliner.ans", "/bbs/misc/oneliner.ans"},
+      {"/AZ/az/09/x_y-z.w+v,u:t@s%r", "/AZ/az/09/x_y-z.w+v,u:t@s%r"},  // every safe kind
+      {"", "''"},
       {"/bbs/a b", "'/bbs/a b'"},
       {"/bbs/it's", "'/bbs/it'\\''s'"},
       {"/bbs/$HOME/*", "'/bbs/$HOME/*'"},
