@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "files/parse_number.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ Asked parse_arguments(RunState& state, const Text& command_tail) {
   if (asked != Asked::run) return asked;
   FailureContext command_line(
       "the command line",
-      "it begins with the frame colour, a digit 1 to 9, then the display file: "
-      "tavok 8 /bbs/misc/oneliner.ans");
+      "it begins with the frame colour, a digit 1 to 9, then the display file: tavok 8 " +
+          platform::example_display_path());
   // One failing call a line, so that each has a failure site of its own.
   Text first_character = left(arguments, 1);
   double colour_value = parse_number(first_character);

@@ -2,6 +2,7 @@
 
 #include "display/box.h"
 #include "files/text_file.h"
+#include "platform/platform.h"
 
 Text display_bytes(const RunState& state) {
   const Text frame = Text(1, box::pipe) + state.colour_code;
@@ -20,7 +21,8 @@ void write_display(const RunState& state) {
   const int channel = file_channel;
   FailureContext display("the command line",
                          "it names no display file after the colour digit; name one there, "
-                         "such as tavok 8 /bbs/misc/oneliner.ans");
+                         "such as tavok 8 " +
+                             platform::example_display_path());
   open_file(channel, state.display_path, FileMode::for_refreshing);
   write_bytes(channel, display_bytes(state));
   close_file(channel);

@@ -95,9 +95,9 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
       std::string missing = platform::host_path(drive, path);
       for (std::size_t rest = i + 1; rest + 1 < last; ++rest)
         path.push_back(platform::host_form_of(lower_case(name.components[rest].text)));
-      raise_failure(
-          failure::path_not_found, site, missing,
-          "no such directory; make it first: mkdir -p " + platform::host_path(drive, path));
+      raise_failure(failure::path_not_found, site, missing,
+                    "no such directory; make it first: " +
+                        platform::make_directory_command(platform::host_path(drive, path)));
     }
     path.push_back(entry->spelling);
     if (is_file) return {platform::host_path(drive, path), true};

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace {
 
 constexpr std::size_t max_complete_length = 129;
@@ -27,10 +29,13 @@ const DeviceRow* device_of(const Text& name) {
 constexpr const char* short_name_rule =
     "; a DOS name is at most 8 characters, a dot and at most 3 more (such as ONELINE1.ANS)";
 
+// A DOS name as the host shows it: the characters that the user typed.
+std::string as_typed(const Text& name) { return platform::host_form_of(name); }
+
 // Why a component has no 8.3 form, naming it as the caller wrote it.
 std::string why_not_short(const Text& written) {
   std::size_t dot = written.find('.');
-  std::string quoted = "\"" + written + "\"";
+  std::string quoted = "\"" + as_typed(written) + "\"";
   if (written.empty()) return "an empty name between two separators";
   if (dot == 0) return quoted + " begins with a dot" + short_name_rule;
   if (dot > 8) return quoted + " has more than 8 characters before its dot" + short_name_rule;
@@ -38,7 +43,10 @@ std::string why_not_short(const Text& written) {
 }
 
 std::string shown_byte(char byte) {
-  if (static_cast<unsigned char>(byte) >= 0x20) return std::string("\"") + byte + "\"";
+  std::string typed = as_typed(Text(1, byte));
+  if (static_cast<unsigned char>(byte) >= 0x20 || typed != Text(1, byte)) {
+    return "\"" + typed + "\"";  // a byte that stands for a character the DOS code page lacks
+  }
   char code[8];
   std::snprintf(code, sizeof code, "0x%02X",
                 static_cast<unsigned>(static_cast<unsigned char>(byte)));
@@ -71,14 +79,15 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
   resolved.device = device_of(name);
   if (resolved.device != nullptr) {
     if (resolved.device->route == DeviceRoute::unavailable) {
-      raise_failure(failure::device_unavailable, site, name, "this host has no such device");
+      raise_failure(failure::device_unavailable, site, as_typed(name),
+                    "this host has no such device");
     }
     resolved.complete = upper_case(name.substr(0, 5));
     return resolved;
   }
 
   if (!drive.exists) {
-    raise_failure(failure::device_unavailable, site, name,
+    raise_failure(failure::device_unavailable, site, as_typed(name),
                   "this host has no drive " + Text(1, drive.letter) + ":");
   }
   resolved.drive = drive.letter;
@@ -86,7 +95,7 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
   if (name.size() >= 2 && name[1] == ':') rest = name.substr(2);
   for (char byte : rest) {
     if (is_refused(byte)) {
-      raise_failure(failure::bad_file_name, site, name,
+      raise_failure(failure::bad_file_name, site, as_typed(name),
                     shown_byte(byte) + " cannot stand in a DOS name");
     }
   }
@@ -109,13 +118,13 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
       // dropped
     } else if (component == "..") {
       if (resolved.components.empty()) {
-        raise_failure(failure::bad_file_name, site, name, "\"..\" climbs above the root");
+        raise_failure(failure::bad_file_name, site, as_typed(name), "\"..\" climbs above the root");
       }
       resolved.components.pop_back();
     } else {
       std::optional<Text> shortened = component.empty() ? std::nullopt : short_component(component);
       if (!shortened) {
-        raise_failure(failure::bad_file_name, site, name,
+        raise_failure(failure::bad_file_name, site, as_typed(name),
                       why_not_short(rest.substr(start, end - start)));
       }
       resolved.components.push_back({*shortened, false});
@@ -130,7 +139,7 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
     resolved.complete += "\\" + component.text;
   }
   if (resolved.complete.size() > max_complete_length) {
-    raise_failure(failure::bad_file_name, site, name,
+    raise_failure(failure::bad_file_name, site, as_typed(name),
                   "the complete name " + resolved.complete + " has " +
                       std::to_string(resolved.complete.size()) + " characters; at most " +
                       std::to_string(max_complete_length) + " can be opened");

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "files/text_file.h"
+#include "platform/platform.h"
 
 // The list is opened as "tavok.txt" to count and "tavok.TXT" to select, and the position
 // file as "tavok.pla" and "TAVOK.PLA": boards have always named them both ways, and the
@@ -42,8 +43,8 @@ void count_open_list(RunState& state, std::uint64_t wanted, KeptEntry& kept) {
   FailureContext one_line(
       "", state.entry_text.find('\n') != Text::npos
               ? "its lines end in LF alone (LF line ends), so the list reads as one line; "
-                "convert them to CR LF: tavok-list fix, or sed -i 's/\\r*$/\\r/' " +
-                    list
+                "convert them to CR LF: " +
+                    platform::mend_line_ends_command(list)
               : "the list holds one line only; entries follow it, one a line, and End last");
   state.entry_count = 0;
   state.end_seen = 0;

@@ -3,6 +3,7 @@
 #include "files/format_number.h"
 #include "files/parse_number.h"
 #include "files/text_file.h"
+#include "platform/platform.h"
 
 std::optional<Single> expected_position() {
   try {
@@ -24,10 +25,8 @@ void read_position(RunState& state) {
   open_file(file_channel, "tavok.pla", FileMode::for_reading);
   std::string path = host_name(file_channel);
   FailureContext not_a_number(
-      path,
-      "it must hold one number, the next entry to show; start it anew at the first: "
-      "printf ' 1 \\r\\n' > " +
-          path);
+      path, "it must hold one number, the next entry to show; start it anew at the first: " +
+                platform::start_position_command(path));
   Text line = read_line(file_channel);
   close_file(file_channel);
   double number = parse_number(trim_right(line));

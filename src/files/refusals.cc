@@ -75,8 +75,8 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
                  "; give the board's user write access to it";
         case FileActivity::opening_for_writing:
         case FileActivity::writing_disk:
-          return "permission denied: this user may not write it; give the board's user write "
-                 "access to it";
+          return "permission denied: this user may not write it; " +
+                 platform::make_writable_advice(subject);
         case FileActivity::looking_up:
           return "permission denied: this user may not look into a directory on its path";
         case FileActivity::opening_for_reading:
@@ -86,7 +86,7 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
       }
       break;
     case Refusal::is_directory:
-      return "it is a directory; name a file in it, such as " + subject + "/oneliner.ans";
+      return "it is a directory; name a file in it, such as " + platform::example_file_in(subject);
     case Refusal::sharing_conflict: return "another program holds the file; try again";
     case Refusal::read_only_media: return "the file system is read-only";
     case Refusal::no_space:
@@ -104,8 +104,8 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
     case Refusal::media_error: return "the disk cannot be read";
     case Refusal::untrusted_link:
       return "a symbolic link that belongs to another user is not followed (only links of "
-             "this user or of root are); put the file or directory itself in its place, or let "
-             "the board's user own the link (chown -h)";
+             "this user or of root are); put the file or directory itself in its place, or " +
+             platform::own_link_advice(subject);
     case Refusal::link_loop:
       return "its symbolic links lead round in a loop; point the link at the file itself";
     case Refusal::too_many_links:

@@ -124,6 +124,33 @@ Fault write_out(int channel, TextFile& file) {
   return {};
 }
 
+// Writes the bytes of one file over another where it lies, never emptying it first.
+platform::Refusal copy_over(const std::string& from, const std::string& to) {
+  platform::Result<platform::OpenFile> source = platform::open_for_reading(from);
+  if (source.refusal != platform::Refusal::none) return source.refusal;
+  platform::Result<platform::OpenFile> target = platform::open_for_writing(to);
+  platform::Refusal refusal = target.refusal;
+  std::uint64_t length = 0;
+  std::array<char, write_block_size> block;
+  while (refusal == platform::Refusal::none) {
+    platform::Result<std::size_t> got =
+        platform::read_bytes(source.value.handle, block.data(), block.size());
+    refusal = got.refusal;
+    if (refusal != platform::Refusal::none || got.value == 0) break;
+    platform::Result<std::size_t> put =
+        platform::write_bytes(target.value.handle, block.data(), got.value);
+    refusal = put.refusal != platform::Refusal::none ? put.refusal
+              : put.value < got.value                ? platform::Refusal::no_space
+                                                     : platform::Refusal::none;
+    length += put.value;
+  }
+  if (refusal == platform::Refusal::none)
+    refusal = platform::cut_to_length(target.value.handle, length);
+  if (target.refusal == platform::Refusal::none) platform::close_handle(target.value.handle);
+  platform::close_handle(source.value.handle);
+  return refusal;
+}
+
 // Closes an open channel as close_file does. After a failure of the host the channel is free,
 // and a replacing file has left the old file alone.
 Fault finish(int channel) {
@@ -148,6 +175,10 @@ Fault finish(int channel) {
         refusal = platform::replace_file(file.temporary_path, file.host_path);
         if (refusal == platform::Refusal::none) file.temporary_path.clear();
       }
+      // A board showing the display file may hold it so that it cannot be replaced, but
+      // still written: the run then writes it where it lies rather than lose the entry.
+      if (refusal == platform::Refusal::sharing_conflict && file.mode == FileMode::for_refreshing)
+        refusal = copy_over(file.temporary_path, file.host_path);
       break;
   }
   Fault fault = fault_of(refusal, writing_activity(file), file);
@@ -246,6 +277,20 @@ void open_device(TextFile& file, const DeviceRow& device, const Site& site) {
   }
   file.handle = value_or_raise(opened, FileActivity::opening_device, site, path).handle;
   file.host_path = path;
+}
+
+// Opens a device of the host's own by its name; a device is always written in place.
+void open_host_device(TextFile& file, const std::string& path, const Site& site) {
+  bool writing = file.mode != FileMode::for_reading;
+  if (writing) file.mode = FileMode::for_writing;
+  file.character_device = true;
+  file.buffer_size = 1;
+  file.host_path = path;
+  file.handle =
+      value_or_raise(writing ? platform::open_for_writing(path) : platform::open_for_reading(path),
+                     FileActivity::opening_device, site, path)
+          .handle;
+  if (writing) platform::pass_output_unaltered(file.handle);
 }
 
 // Opens a disk file to be written whole: the new file that takes its place at closing where
@@ -350,6 +395,17 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
     return;
   }
 
+  // A name that the host keeps for one of its devices in every directory (NUL, CON) is that
+  // device, whatever directory it is given in.
+  if (std::string device = resolved.components.empty()
+                               ? std::string()
+                               : platform::reserved_device(resolved.components.back().text);
+      !device.empty()) {
+    open_host_device(*file, device, site);
+    channels[static_cast<std::size_t>(channel)] = std::move(file);
+    return;
+  }
+
   HostLocation location = locate(resolved, site);
   // A network share's listing may lag behind other nodes' changes, and a file that another
   // node replaces in two steps is missing for a moment: a file not found there is looked up
@@ -357,6 +413,15 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   for (int tries = 0; !location.exists && (mode == FileMode::for_reading || tries == 0) &&
                       platform::look_again(location.path, tries);) {
     location = locate(resolved, site);
+  }
+  if (!location.exists && mode == FileMode::for_reading) {
+    // A file that a killed run left only under its backup name is put back before it is read.
+    std::size_t separator = location.path.find_last_of("/\\");
+    if (separator != std::string::npos &&
+        platform::restore_interrupted_replacement(location.path.substr(0, separator),
+                                                  location.path.substr(separator + 1))) {
+      location = locate(resolved, site);
+    }
   }
   // The host follows a link in the file's place, or on its way, only where it may be trusted;
   // a file it leads to is read, or replaced, where it lies. A link that leads to nothing

@@ -26,11 +26,19 @@
 // - A FIFO with a reader is written as a device; one without, or a socket, is refused at once.
 //   Holes of a sparse file are passed over where the file system can show them.
 //
-// Windows (win32.cc): names are looked up by path; the host follows its own links (reparse
-// points) when a file is opened, and no owner check is made of them. The host's one-step
-// replacement keeps the old file's attributes and access list; owners are not copied. A run
-// removes the new files that killed runs on this host left (over a minute old, process gone).
-// There is no root to leave, and holes are read as the zeros they hold.
+// Windows (win32.cc; the advice in win32_advice.cc): names are looked up by path, and the
+// reserved device names (NUL, CON, COM1...) are devices in every folder. The host follows its
+// own links (reparse points) when a file is opened; where it followed one, every reparse point
+// on the way must belong to the running user, SYSTEM or the Administrators (checked by name,
+// then opened by name: two steps), and the file's path is the one its handle really has. A
+// replacement is one MoveFileExW; the new file gets the old one's hidden, system and archive
+// marks and, where the old access list has entries of its own, that list; owners are not
+// copied. A run removes the new files that killed runs on this host left (over a minute old,
+// process gone), keeps an older build's backups and puts one back where a file to be read is
+// missing. There is no root to leave, and holes are read as the zeros they hold.
+//
+// Each host words the remedies of the diagnostic line for its own shell (posix_advice.cc,
+// win32_advice.cc), so the host-neutral files hold no command of either.
 
 #include <cstddef>
 #include <cstdint>
@@ -249,8 +257,20 @@ FileModel model_of(Handle handle);
 /// on the same host left there over a minute ago are removed.
 Result<Temporary> create_temporary_beside(const std::string& target, const FileModel& model);
 
+/// Where a run of an earlier build, killed between the two renames by which it replaced a file,
+/// left that file under its backup name in the directory, puts it back under `name`, the file
+/// that a run is about to read and finds missing; true when it did. Only a data file's backup
+/// (the first file such a run replaced) of a process that has ended, and only where it is the
+/// one such backup there. (Only the Windows host ever replaced a file in two steps.)
+bool restore_interrupted_replacement(const std::string& directory, const std::string& name);
+
 /// Creates an empty file with ordinary permissions where none exists, and closes it.
 Refusal create_empty(const std::string& path);
+
+/// The host's name of the device that a file name (upper case, 8.3) reaches in every
+/// directory, or empty: on Windows NUL, CON, PRN, AUX, COM1 to COM9 and LPT1 to LPT9, with any
+/// extension; on POSIX none.
+std::string reserved_device(const std::string& file_name);
 
 /// The host path of printer port 1 to 3, or of serial port 1 to 2 when `serial`.
 std::string port_path(bool serial, int number);
@@ -323,6 +343,32 @@ Refusal replace_file(const std::string& source, const std::string& target);
 
 /// Removes a file.
 Refusal remove_file(const std::string& path);
+
+// ---- Advice in the host's words (posix_advice.cc, win32_advice.cc) ----
+
+/// A path as one word of the host's shell, quoted only where it needs to be.
+std::string quoted_path(const std::string& path);
+
+/// The command that makes a directory and any missing ones above it.
+std::string make_directory_command(const std::string& path);
+
+/// What gives a list with LF line ends the CR LF ones a run reads.
+std::string mend_line_ends_command(const std::string& list);
+
+/// The command that starts a position file anew at the first entry.
+std::string start_position_command(const std::string& position_file);
+
+/// What lets the board's user write a file that it may not write now.
+std::string make_writable_advice(const std::string& path);
+
+/// What lets the board's user own a link, so that it is followed.
+std::string own_link_advice(const std::string& link);
+
+/// A display file of a board, written as the host writes paths, for the examples.
+std::string example_display_path();
+
+/// An example file in a directory, as the host writes paths.
+std::string example_file_in(const std::string& directory);
 
 // ---- For the companion programs ----
 

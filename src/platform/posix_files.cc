@@ -637,6 +637,12 @@ Result<Temporary> create_temporary_beside(const std::string& target, const FileM
   return made;
 }
 
+std::string reserved_device(const std::string&) { return std::string(); }
+
+bool restore_interrupted_replacement(const std::string&, const std::string&) {
+  return false;  // rename() has always replaced a file here in one step
+}
+
 Refusal create_empty(const std::string& path) {
   Walk walk;
   auto [directory, name] = split_path(path);

@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <aclapi.h>  // after windows.h, which it needs
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -16,7 +18,8 @@ namespace {
 // put a new file in an old one's place.
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// How often, and how far apart, a request that meets another run's replacement is made again.
+// How often, and how far apart, a request that meets another program holding the file is made
+// again: 200 ms in all.
 constexpr int settling_attempts = 40;
 constexpr DWORD settling_pause_milliseconds = 5;
 
@@ -76,6 +79,11 @@ std::wstring wide(const std::string& host) {
 
 std::string narrow(std::wstring_view text) { return to_code_page(CP_UTF8, text); }
 
+// A directory path ready for a name to be put after it.
+std::string with_separator(const std::string& directory) {
+  return directory + (!directory.empty() && directory.back() == '\\' ? "" : "\\");
+}
+
 // The working directory as the host has it, however long.
 std::wstring working_directory() {
   std::wstring directory(MAX_PATH + 1, L'\0');
@@ -101,19 +109,51 @@ Result<Handle> opened(HANDLE handle) {
   return {as_handle(handle), Refusal::none};
 }
 
-// The devices that the host reserves in every directory: CON, NUL, PRN, AUX, COM1 to COM9,
-// LPT1 to LPT9, with any extension.
-bool is_reserved_device(const std::string& path) {
+// Makes a request again while it meets a refusal that passes in a moment (another program
+// holding the file for an instant): ERROR_SUCCESS, the refusal that does not pass, or
+// ERROR_SHARING_VIOLATION for one that lasted.
+template <typename Request, typename Passing>
+DWORD settled(Request request, Passing passing) {
+  for (int attempt = 0;; ++attempt) {
+    if (request()) return ERROR_SUCCESS;
+    DWORD error = GetLastError();
+    if (!passing(error)) return error;
+    if (attempt == settling_attempts) return ERROR_SHARING_VIOLATION;
+    Sleep(settling_pause_milliseconds);
+  }
+}
+
+// True when a refusal to open or rename a file is another program holding it: a sharing
+// conflict, a deletion pending, or access refused to a file that no read-only mark explains.
+bool held_by_another(DWORD error, const std::wstring& path) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+      error == ERROR_DELETE_PENDING) {
+    return true;
+  }
+  if (error != ERROR_ACCESS_DENIED) return false;
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+}
+
+// The device that the host reserves a name for in every directory (CON, NUL, PRN, AUX, COM1
+// to COM9, LPT1 to LPT9, with any extension), by the name's last component; empty for a file.
+std::string device_of(std::string_view path) {
   std::size_t slash = path.find_last_of("\\/");
-  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string name(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
   name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ')
+    name.pop_back();  // "NUL .TXT" is NUL too
   for (char& byte : name) {
     if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
   }
-  if (name == "CON" || name == "NUL" || name == "PRN" || name == "AUX") return true;
-  return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
-         name[3] >= '1' && name[3] <= '9';
+  if (name == "CON" || name == "NUL" || name == "PRN" || name == "AUX") return name;
+  bool port = name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+              name[3] >= '1' && name[3] <= '9';
+  return port ? name : std::string();
 }
+
+bool is_reserved_device(const std::string& path) { return !device_of(path).empty(); }
 
 }  // namespace
 
@@ -155,6 +195,23 @@ Refusal refusal_of_host_error(int error) {
   }
 }
 
+namespace {
+
+// The characters of the command line that the OEM code page has no form for, each with the
+// control byte that stands for it in the DOS name (a byte that no name may hold, so that the
+// name fails as a bad file name instead of reaching a look-alike). The failure then shows the
+// character itself.
+std::vector<std::pair<char, std::string>> stand_ins;
+
+// The OEM byte of one character (or a pair of halves), or empty when it has none of its own.
+std::string oem_form(std::wstring_view character) {
+  bool lost = false;
+  std::string bytes = to_code_page(CP_OEMCP, character, &lost, "?");
+  return lost ? std::string() : bytes;
+}
+
+}  // namespace
+
 std::string command_tail(int, char**) {
   // The text after the program's name, as the host hands it over, in the OEM code page.
   std::wstring line = GetCommandLineW();
@@ -166,9 +223,41 @@ std::string command_tail(int, char**) {
     while (next < line.size() && line[next] != L' ' && line[next] != L'\t')
       ++next;
   }
-  // A character with no form in the OEM code page becomes a byte that no name may hold, so
-  // that a name holding it fails as a bad file name instead of reaching a look-alike.
-  return to_code_page(CP_OEMCP, std::wstring_view(line).substr(next), nullptr, "\x01");
+  std::wstring_view tail = std::wstring_view(line).substr(next);
+  std::string bytes;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    std::size_t length = tail[i] >= 0xD800 && tail[i] <= 0xDBFF && i + 1 < tail.size() ? 2 : 1;
+    std::wstring_view character = tail.substr(i, length);
+    i += length - 1;
+    std::string oem = length == 1 ? oem_form(character) : std::string();
+    if (!oem.empty()) {
+      bytes += oem;
+      continue;
+    }
+    std::string typed = narrow(character);
+    auto known = std::find_if(stand_ins.begin(), stand_ins.end(),
+                              [&](const auto& stand_in) { return stand_in.second == typed; });
+    if (known != stand_ins.end()) {
+      bytes += known->first;
+      continue;
+    }
+    // The next control byte that the command line itself does not hold; past the last, the
+    // first stands for every further character.
+    char byte = 0x01;
+    for (wchar_t candidate = 0x01; candidate < 0x20; ++candidate) {
+      bool taken = tail.find(candidate) != std::wstring_view::npos ||
+                   std::any_of(stand_ins.begin(), stand_ins.end(), [&](const auto& stand_in) {
+                     return stand_in.first == static_cast<char>(candidate);
+                   });
+      if (!taken) {
+        byte = static_cast<char>(candidate);
+        stand_ins.emplace_back(byte, typed);
+        break;
+      }
+    }
+    bytes += byte;
+  }
+  return bytes;
 }
 
 void begin_run() {
@@ -203,7 +292,18 @@ void write_all(DWORD stream, std::string_view bytes) {
 
 void write_output(std::string_view bytes) { write_all(STD_OUTPUT_HANDLE, bytes); }
 
-void write_diagnostic(std::string_view line) { write_all(STD_ERROR_HANDLE, line); }
+void write_diagnostic(std::string_view line) {
+  // The line is UTF-8: a console is handed its characters, anything else the bytes.
+  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(errors, &mode)) {
+    std::wstring text = from_code_page(CP_UTF8, line);
+    DWORD written = 0;
+    WriteConsoleW(errors, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return;
+  }
+  write_all(STD_ERROR_HANDLE, line);
+}
 
 void set_console_colour(int foreground, int background) {
   // The console's text attributes are the text palette itself.
@@ -280,7 +380,21 @@ std::string dos_form_of(const std::string& host_name) {
 }
 
 std::string host_form_of(const std::string& dos_name) {
-  return narrow(from_code_page(CP_OEMCP, dos_name));
+  // A byte that stands for a character of the command line is that character again.
+  std::string host;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= dos_name.size(); ++i) {
+    auto stand_in = i == dos_name.size()
+                        ? stand_ins.end()
+                        : std::find_if(stand_ins.begin(), stand_ins.end(), [&](const auto& known) {
+                            return known.first == dos_name[i];
+                          });
+    if (i < dos_name.size() && stand_in == stand_ins.end()) continue;
+    host += narrow(from_code_page(CP_OEMCP, std::string_view(dos_name).substr(start, i - start)));
+    if (stand_in != stand_ins.end()) host += stand_in->second;
+    start = i + 1;
+  }
+  return host;
 }
 
 HostDirectory split_host_directory(const std::string& path) {
@@ -344,42 +458,25 @@ std::string host_path(char drive, const std::vector<std::string>& components) {
   return path;
 }
 
-namespace {
-
-// True when a directory holds the backup name of a file that a run is replacing right now.
-bool replacement_under_way(const std::string& directory) {
-  std::string pattern = directory + (directory.back() == '\\' ? "" : "\\") + ".tavok-*-old@*.tmp";
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(wide(pattern).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return true;
-}
-
-}  // namespace
-
 Result<Entry> look_up(const std::string& directory, const std::string& name) {
-  std::string path = directory + (directory.back() == '\\' ? "" : "\\") + name;
-  if (is_reserved_device(path)) return {Entry{name, EntryKind::other, false}, Refusal::none};
+  std::string path = with_separator(directory) + name;
+  if (is_reserved_device(path)) {
+    // The device answers to every spelling of its name.
+    std::string spelling = name;
+    for (char& byte : spelling)
+      if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+    return {Entry{spelling, EntryKind::other, false}, Refusal::none};
+  }
   WIN32_FIND_DATAW found;
   HANDLE search = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt <= settling_attempts; ++attempt) {
-    search = FindFirstFileW(wide(path).c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) break;
-    Refusal why = last_refusal();
-    // While another run replaces a file, the host shows its name missing for a moment, with
-    // the old file under a backup name beside it: the lookup waits for the new one.
-    if ((why == Refusal::not_found || why == Refusal::path_not_found) &&
-        !replacement_under_way(directory)) {
-      return {};
-    }
-    // Anything else while another run replaces the entry passes in a moment.
-    if (attempt == settling_attempts) {
-      return why == Refusal::not_found || why == Refusal::path_not_found ? Result<Entry>{}
-                                                                         : Result<Entry>{{}, why};
-    }
-    Sleep(settling_pause_milliseconds);
-  }
+  DWORD error = settled(
+      [&] {
+        search = FindFirstFileW(wide(path).c_str(), &found);
+        return search != INVALID_HANDLE_VALUE;
+      },
+      [](DWORD refusal) { return refusal == ERROR_SHARING_VIOLATION; });
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+  if (error != ERROR_SUCCESS) return {{}, refusal_of_host_error(static_cast<int>(error))};
   FindClose(search);
   // The host resolves its own links when a file is opened.
   EntryKind kind =
@@ -431,48 +528,147 @@ Result<OpenFile> described(HANDLE handle) {
 
 namespace {
 
-// Opens a file that was just found. While another run puts a new file in its place, this host
-// can show the name missing, or the old file as pending deletion (access denied, though the
-// file is no read-only one), for a moment: the open is made again for up to 200 ms, and a
-// conflict that lasts longer is reported as one (70), not as a missing or forbidden file.
+// The path that an open file really has, its links followed, as the host writes paths; the
+// path it was opened by where the host cannot tell.
+std::string final_path(HANDLE handle, const std::string& requested) {
+  std::wstring path(MAX_PATH + 1, L'\0');
+  for (;;) {
+    DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return requested;
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length + 1);
+  }
+  std::string found = narrow(path);
+  if (found.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + found.substr(8);
+  if (found.rfind("\\\\?\\", 0) == 0) return found.substr(4);
+  return found;
+}
+
+// True when two host paths name one place, letters compared without regard to case.
+bool same_path(const std::string& one, const std::string& other) {
+  return CompareStringOrdinal(wide(one).c_str(), -1, wide(other).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// True when a reparse point (a symbolic link or a junction) belongs to the user running the
+// program, to the system or to the Administrators: no one else may lead a run elsewhere.
+bool trusted_reparse_point(const std::wstring& path) {
+  HANDLE point = CreateFileW(path.c_str(), READ_CONTROL, share_all, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (point == INVALID_HANDLE_VALUE) return false;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  bool trusted = false;
+  if (GetSecurityInfo(point, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) == ERROR_SUCCESS) {
+    trusted = IsWellKnownSid(owner, WinLocalSystemSid) ||
+              IsWellKnownSid(owner, WinBuiltinAdministratorsSid);
+    HANDLE token = nullptr;
+    if (!trusted && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      alignas(TOKEN_USER) char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+      DWORD size = 0;
+      if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+        trusted = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) != 0;
+      }
+      CloseHandle(token);
+    }
+    LocalFree(descriptor);
+  }
+  CloseHandle(point);
+  return trusted;
+}
+
+// What the reparse points on the way to a path are: whether there is any, and whether each
+// may be followed.
+struct LinksOnTheWay {
+  bool any = false;
+  bool trusted = true;
+};
+
+LinksOnTheWay links_on_the_way(const std::string& path) {
+  LinksOnTheWay links;
+  HostDirectory split = split_host_directory(path);
+  std::string prefix = split.root;
+  for (const std::string& component : split.components) {
+    prefix += "\\" + component;
+    std::wstring name = wide(prefix);
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
+    links.any = true;
+    links.trusted = links.trusted && trusted_reparse_point(name);
+  }
+  return links;
+}
+
+// Opens a file that was just found. Another program holding it for a moment is waited out; a
+// conflict that lasts is reported as one (70), not as a missing or forbidden file. The host
+// follows links itself: where it did, each on the way must be trusted, and the file's path is
+// where it really lies, so that replacing it keeps the link and replaces its target.
 Result<OpenFile> open_found(const std::string& path, DWORD access) {
   std::wstring name = wide(path);
-  for (int attempt = 0;; ++attempt) {
-    HANDLE handle = CreateFileW(name.c_str(), access, share_all, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return described(handle);
-    DWORD error = GetLastError();
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = settled(
+      [&] {
+        handle = CreateFileW(name.c_str(), access, share_all, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle != INVALID_HANDLE_VALUE;
+      },
+      [&](DWORD refusal) { return held_by_another(refusal, name); });
+  if (error == ERROR_ACCESS_DENIED) {
+    // The host refuses to open a directory as a file as it refuses a forbidden file.
     DWORD attributes = GetFileAttributesW(name.c_str());
-    bool read_only = attributes != INVALID_FILE_ATTRIBUTES &&
-                     (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
-    bool passing = error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION ||
-                   error == ERROR_DELETE_PENDING || (error == ERROR_ACCESS_DENIED && !read_only);
-    if (!passing) return {{}, refusal_of_host_error(static_cast<int>(error))};
-    // Found a moment ago and still refused: another run holds the name.
-    if (attempt == settling_attempts) return {{}, Refusal::sharing_conflict};
-    Sleep(settling_pause_milliseconds);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return {{}, Refusal::is_directory};
   }
+  // CON in a process without a console has no console to reach.
+  if (error == ERROR_INVALID_HANDLE && is_reserved_device(path)) return {{}, Refusal::no_device};
+  if (error != ERROR_SUCCESS) return {{}, refusal_of_host_error(static_cast<int>(error))};
+  std::string where = GetFileType(handle) == FILE_TYPE_DISK ? final_path(handle, path) : path;
+  if (!same_path(where, path)) {
+    LinksOnTheWay links = links_on_the_way(path);
+    if (!links.trusted) {
+      CloseHandle(handle);
+      return {{}, Refusal::untrusted_link};
+    }
+    // A mapped or substituted drive names the same folder under another root: no link was
+    // followed, and the path keeps the drive it was given.
+    if (!links.any && !same_path(split_host_directory(where).root, split_host_directory(path).root))
+      where = path;
+  }
+  Result<OpenFile> opened = described(handle);
+  opened.value.path = where;
+  return opened;
 }
 
 }  // namespace
 
 Result<OpenFile> open_for_reading(const std::string& path) {
-  Result<OpenFile> opened = open_found(path, GENERIC_READ);
-  opened.value.path = path;  // the host follows its own links
-  return opened;
+  return open_found(path, GENERIC_READ);
 }
 
 Result<OpenFile> open_for_writing(const std::string& path) {
-  Result<OpenFile> opened = open_found(path, GENERIC_WRITE);
-  opened.value.path = path;
-  return opened;
+  return open_found(path, GENERIC_WRITE);
 }
 
 namespace {
 
-// The new files of a replacement are ".tavok-PID-SERIAL@HOST.tmp"; the old file waits as
-// ".tavok-PID-SERIAL-old@HOST.tmp" while the host puts the new one in its place.
+// The new files of a replacement are ".tavok-PID-SERIAL@HOST.tmp". Earlier builds moved the
+// old file aside to ".tavok-PID-SERIAL-old@HOST.tmp" first; a run killed between their two
+// renames left the old file only under that name.
 constexpr std::string_view temporary_prefix = ".tavok-";
+constexpr std::string_view backup_mark = "-old@";
+
+// True when a temporary name is the backup of a data file: the first file that a run of an
+// earlier build replaced (the position file, or the one file of a list command). A later one
+// was a display file, which every run writes anew.
+bool is_data_backup(const std::string& name) {
+  return name.find(backup_mark) != std::string::npos &&
+         name.find("-1" + std::string(backup_mark)) != std::string::npos;
+}
 
 std::string temporary_suffix() {
   wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
@@ -481,33 +677,99 @@ std::string temporary_suffix() {
   return "@" + (host.empty() ? std::string("localhost") : host) + ".tmp";
 }
 
-std::string backup_of(const std::string& temporary) {
-  std::size_t at = temporary.rfind('@');
-  return temporary.substr(0, at) + "-old" + temporary.substr(at);
+const std::string& own_suffix() {
+  static const std::string suffix = temporary_suffix();
+  return suffix;
+}
+
+// True when the process that made a temporary name of this host has ended.
+bool maker_is_gone(const std::string& name) {
+  unsigned long pid = std::strtoul(name.c_str() + temporary_prefix.size(), nullptr, 10);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return true;
+  DWORD status = 0;
+  bool ended = GetExitCodeProcess(process, &status) && status != STILL_ACTIVE;
+  CloseHandle(process);
+  return ended;
+}
+
+// Calls `visit` with each name of this host's temporary files in a directory.
+template <typename Visit>
+void for_each_temporary(const std::string& directory, Visit visit) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(
+      wide(with_separator(directory) + std::string(temporary_prefix) + "*" + own_suffix()).c_str(),
+      &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    visit(narrow(found.cFileName), found);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 // Removes the new files that killed runs on this host left in a directory: over a minute old,
-// and their process gone.
-void remove_stale_temporaries(const std::string& directory, const std::string& suffix) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(wide(directory + ".tavok-*" + suffix).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+// and their process gone. A data file's backup of an earlier build is the only copy of that
+// file, and is kept until a run puts it back.
+void remove_stale_temporaries(const std::string& directory) {
   FILETIME now_file;
   GetSystemTimeAsFileTime(&now_file);
   ULARGE_INTEGER now{{now_file.dwLowDateTime, now_file.dwHighDateTime}};
-  do {
+  std::vector<std::string> stale;
+  for_each_temporary(directory, [&](const std::string& name, const WIN32_FIND_DATAW& found) {
     ULARGE_INTEGER written{
         {found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime}};
     bool old = now.QuadPart > written.QuadPart &&
                now.QuadPart - written.QuadPart > 60ULL * 10000000ULL;  // 100 ns units
-    std::string name = narrow(found.cFileName);
-    unsigned long pid = std::strtoul(name.c_str() + temporary_prefix.size(), nullptr, 10);
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    bool gone = process == nullptr;
-    if (process != nullptr) CloseHandle(process);
-    if (old && gone) DeleteFileW(wide(directory + name).c_str());
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+    if (old && !is_data_backup(name) && maker_is_gone(name)) stale.push_back(name);
+  });
+  for (const std::string& name : stale)
+    DeleteFileW(wide(with_separator(directory) + name).c_str());
+}
+
+// The attributes that a file keeps when another takes its place.
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// True when an access list holds something that a new file in the same directory would not
+// get by itself: it takes nothing from the directory, or it has entries of its own. A list
+// that the host made up for a file system without them (no inheritance marked at all) has
+// nothing of its own.
+bool has_own_entries(PACL list, SECURITY_DESCRIPTOR_CONTROL control) {
+  if (control & SE_DACL_PROTECTED) return true;
+  if (!(control & SE_DACL_AUTO_INHERITED) || list == nullptr) return false;
+  for (DWORD i = 0; i < list->AceCount; ++i) {
+    ACE_HEADER* entry = nullptr;
+    if (GetAce(list, i, reinterpret_cast<void**>(&entry)) && !(entry->AceFlags & INHERITED_ACE))
+      return true;
+  }
+  return false;
+}
+
+// Gives a new file the access list of the file it is to replace, where that list has entries
+// of its own: the host's rename keeps the new file's list, which came from the directory.
+// False when such a list could not be set.
+bool copy_access_list(const std::wstring& from, HANDLE to) {
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return true;  // no access lists here
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  DWORD result = ERROR_SUCCESS;
+  if (has_own_entries(list, control)) {
+    // A protected list stays protected; any other is set up from its own entries and the
+    // directory's.
+    SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    result = SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, list, nullptr);
+  }
+  LocalFree(descriptor);
+  return result == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -520,21 +782,33 @@ FileModel model_of(Handle) { return {}; }
 
 Result<Temporary> create_temporary_beside(const std::string& target, const FileModel&) {
   static unsigned serial = 0;
-  static const std::string suffix = temporary_suffix();
   std::string directory = target.substr(0, target.find_last_of('\\') + 1);
   static std::vector<std::string> swept;
   if (std::find(swept.begin(), swept.end(), directory) == swept.end()) {
-    remove_stale_temporaries(directory, suffix);
+    remove_stale_temporaries(directory);
     swept.push_back(directory);
   }
+  // The new file carries the old one's hidden, system and archive marks from the start.
+  const std::wstring old_name = wide(target);
+  DWORD old_attributes = GetFileAttributesW(old_name.c_str());
+  bool old_exists = old_attributes != INVALID_FILE_ATTRIBUTES;
+  DWORD attributes = old_exists ? old_attributes & kept_attributes : 0;
   Result<Temporary> made;
   std::string& path = made.value.path;
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = directory + std::string(temporary_prefix) + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(++serial) + suffix;
-    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+           std::to_string(++serial) + own_suffix();
+    // Shared with no one while it is written: it takes the old file's access list only now.
+    HANDLE file =
+        CreateFileW(wide(path).c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0, nullptr,
+                    CREATE_NEW, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
+    if (file != INVALID_HANDLE_VALUE && old_exists && !copy_access_list(old_name, file)) {
+      // Without the old file's access list, the new one would let in others than it did.
+      CloseHandle(file);
+      DeleteFileW(wide(path).c_str());
+      return {{}, Refusal::access_denied};
+    }
     Result<Handle> handle = opened(file);
     made.value.handle = handle.value;
     made.refusal = handle.refusal;
@@ -542,6 +816,20 @@ Result<Temporary> create_temporary_beside(const std::string& target, const FileM
   }
   made.refusal = Refusal::other;
   return made;
+}
+
+bool restore_interrupted_replacement(const std::string& directory, const std::string& name) {
+  // Only a data file's backup that no run of this host is still working on, and only where it
+  // is the one such backup in the directory: it is then the file that the killed run was
+  // replacing.
+  std::vector<std::string> backups;
+  for_each_temporary(directory, [&](const std::string& found, const WIN32_FIND_DATAW&) {
+    if (is_data_backup(found) && maker_is_gone(found)) backups.push_back(found);
+  });
+  if (backups.size() != 1) return false;
+  const std::string folder = with_separator(directory);
+  return MoveFileExW(wide(folder + backups.front()).c_str(), wide(folder + name).c_str(),
+                     MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 Refusal create_empty(const std::string& path) {
@@ -552,6 +840,8 @@ Refusal create_empty(const std::string& path) {
   }
   return CloseHandle(file) ? Refusal::none : last_refusal();
 }
+
+std::string reserved_device(const std::string& file_name) { return device_of(file_name); }
 
 std::string port_path(bool serial, int number) {
   return std::string("\\\\.\\") + (serial ? "COM" : "LPT") + std::to_string(number);
@@ -633,87 +923,20 @@ Refusal close_handle(Handle handle) {
   return CloseHandle(as_native(handle)) ? Refusal::none : last_refusal();
 }
 
-namespace {
-
-// True when a refusal of a file that another run is replacing at this moment may pass.
-bool may_pass(DWORD error, const std::wstring& target) {
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_DELETE_PENDING ||
-      error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_FILE_NOT_FOUND) {
-    return true;
-  }
-  if (error != ERROR_ACCESS_DENIED) return false;
-  DWORD attributes = GetFileAttributesW(target.c_str());
-  return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY);
-}
-
-// Moves a file over another, made again while another run's replacement passes; the host's
-// error, or 0.
-DWORD move_over(const std::wstring& source, const std::wstring& target) {
-  for (int attempt = 0;; ++attempt) {
-    if (MoveFileExW(source.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return ERROR_SUCCESS;
-    }
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || !may_pass(error, target)) return error;
-    if (attempt == settling_attempts) return ERROR_SHARING_VIOLATION;
-    Sleep(settling_pause_milliseconds);
-  }
-}
-
-}  // namespace
-
 Refusal replace_file(const std::string& source, const std::string& target) {
-  // The host's one-step replacement keeps the old file's attributes and access list. Its last
-  // step can fail once the old file has left its name (1176, 1177); then the new file is moved
-  // into the name, or else the old one back, so that the name leads to a whole file whatever
-  // fails, and the new file is never the only copy when the caller removes it. A refusal that
-  // another run's replacement of the same file causes is waited out for up to 200 ms, and is
-  // reported as a sharing conflict if it lasts.
+  // One rename, which the host makes in one step: a reader opening the name at any moment
+  // finds the old file or the new one. The rename keeps the new file's attributes and access
+  // list, which it got from the old file when it was made. A program that holds the old file
+  // without sharing its deletion (most open files that way) refuses the rename; a moment's
+  // hold is waited out, a longer one is a sharing conflict.
   const std::wstring new_file = wide(source);
   const std::wstring old_name = wide(target);
-  const std::wstring backup = wide(backup_of(source));
-  DWORD error = ERROR_SUCCESS;
-  for (int attempt = 0;; ++attempt) {
-    if (ReplaceFileW(old_name.c_str(), new_file.c_str(), backup.c_str(),
-                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-      DeleteFileW(backup.c_str());
-      return Refusal::none;
-    }
-    error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-        error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 || !may_pass(error, old_name)) {
-      break;
-    }
-    if (attempt == settling_attempts) {
-      error = ERROR_SHARING_VIOLATION;
-      break;
-    }
-    Sleep(settling_pause_milliseconds);
-  }
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:              // no old file: the new one takes the name
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:  // 1176: both files kept their names
-      error = move_over(new_file, old_name);
-      if (error == ERROR_SUCCESS) return Refusal::none;
-      break;
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:  // 1177: the old file is under the backup name
-      error = move_over(new_file, old_name);
-      if (error == ERROR_SUCCESS) {
-        DeleteFileW(backup.c_str());
-        return Refusal::none;
-      }
-      move_over(backup, old_name);
-      break;
-    default: break;  // nothing was moved
-  }
-  if (GetFileAttributesW(old_name.c_str()) == INVALID_FILE_ATTRIBUTES &&
-      !CopyFileW(new_file.c_str(), old_name.c_str(), FALSE)) {
-    // The name leads nowhere and the new file cannot be copied into it: the old file stays
-    // under the backup name, where a person finds it.
-    return refusal_of_host_error(static_cast<int>(error));
-  }
-  DeleteFileW(backup.c_str());
+  DWORD error = settled(
+      [&] {
+        return MoveFileExW(new_file.c_str(), old_name.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      },
+      [&](DWORD refusal) { return held_by_another(refusal, old_name); });
   return refusal_of_host_error(static_cast<int>(error));
 }
 

@@ -22,6 +22,9 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
   const std::string position_cause =
       "it must hold one number, the next entry to show; start it anew at the first: "
       "printf ' 1 \\r\\n' > @/tavok.pla";
+  const std::string windows_position_cause =
+      "it must hold one number, the next entry to show; start it anew at the first: "
+      "echo  1 > @/tavok.pla";
   const std::string dos_name =
       "a DOS name is at most 8 characters, a dot and at most 3 more "
       "(such as ONELINE1.ANS)";
@@ -34,12 +37,15 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
     std::string about;  // what the line names ("@": the board's directory); the command line
                         // reaches the file layer in upper case
     std::string cause;  // the whole cause
-    std::string windows_cause = "";  // the Windows build's, where it differs
+    std::string windows_cause = "";  // the Windows build's, where it differs ("-": a row that
+                                     // the host has no such thing for)
   } cases[] = {
       {"LF line ends", "A\nB\nEnd\n", " 1 \r\n", "8 show.ans", "Input past end of file",
        "@/tavok.txt",
        "its lines end in LF alone (LF line ends), so the list reads as one line; convert them to "
-       "CR LF: tavok-list fix, or sed -i 's/\\r*$/\\r/' @/tavok.txt"},
+       "CR LF: tavok-list fix, or sed -i 's/\\r*$/\\r/' @/tavok.txt",
+       "its lines end in LF alone (LF line ends), so the list reads as one line; convert them to "
+       "CR LF: tavok-list -C @ fix"},
       {"one line only", "A\r\n", " 1 \r\n", "8 show.ans", "Input past end of file", "@/tavok.txt",
        "the list holds one line only; entries follow it, one a line, and End last"},
       {"empty list", "", " 1 \r\n", "8 show.ans", "Input past end of file", "@/tavok.txt",
@@ -51,11 +57,11 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
        "no such file in @; a run reads the list and the position file in its current "
        "directory: cd to the board's directory first"},
       {"position not a number", good_list, "5.5%\r\n", "8 show.ans", "Type mismatch", "@/tavok.pla",
-       position_cause},
+       position_cause, windows_position_cause},
       {"empty position", good_list, "\x1a", "8 show.ans", "Input past end of file", "@/tavok.pla",
-       position_cause},
+       position_cause, windows_position_cause},
       {"huge position", good_list, "1E39\r\n", "8 show.ans", "Overflow", "@/tavok.pla",
-       position_cause},
+       position_cause, windows_position_cause},
       {"two dots", good_list, " 1 \r\n", "8 oneliner.1.ans", "Bad file name", "ONELINER.1.ANS",
        "\"ONELINER.1.ANS\" holds a second dot; " + dos_name},
       {"long name", good_list, " 1 \r\n", "8 oneliners.ans", "Bad file name", "ONELINERS.ANS",
@@ -65,15 +71,21 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
       {"other drive", good_list, " 1 \r\n", "7 d:\\show.ans", "Device unavailable", "D:\\SHOW.ANS",
        "this host has no drive D:"},
       {"missing directory", good_list, " 1 \r\n", "8 nodir/misc/show.ans", "Path not found",
-       "@/nodir", "no such directory; make it first: mkdir -p @/nodir/misc"},
+       "@/nodir", "no such directory; make it first: mkdir -p @/nodir/misc",
+       "no such directory; make it first: mkdir @/nodir/misc"},
+      {"missing directory with a blank", good_list, " 1 \r\n", "8 a b/show.ans", "Path not found",
+       "@/a b", "no such directory; make it first: mkdir -p '@/a b'",
+       "no such directory; make it first: mkdir \"@/a b\""},
       {"file as directory", good_list, " 1 \r\n", "8 tavok.txt/show.ans", "Path not found",
        "@/tavok.txt", "it is a file, not a directory; a directory must stand there"},
       {"directory as display", good_list, " 1 \r\n", "8 sub", "Path/File access error", "@/sub",
        "it is a directory; name a file in it, such as @/sub/oneliner.ans",
-       "permission denied: this user may not write it; give the board's user write access to it"},
+       "it is a directory; name a file in it, such as @/sub/ONELINER.ANS"},
       {"colour alone", good_list, " 1 \r\n", "7", "Bad file name or number", "the command line",
        "it names no display file after the colour digit; name one there, such as tavok 8 "
-       "/bbs/misc/oneliner.ans"},
+       "/bbs/misc/oneliner.ans",
+       "it names no display file after the colour digit; name one there, such as tavok 8 "
+       "C:\\BBS\\MISC\\ONELINER.ANS"},
       {"keyboard as display", good_list, " 1 \r\n", "8 KYBD:", "Bad file mode", "KYBD:",
        "KYBD: is the keyboard (standard input), which can only be read; name a file or a "
        "device that can be written there"},
@@ -85,10 +97,18 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
        "path; give the colour first: tavok 8 /nodir/show.ans"},
       {"percent colour", good_list, " 1 \r\n", "%1 show.ans", "Type mismatch", "the command line",
        "it begins with the frame colour, a digit 1 to 9, then the display file: "
-       "tavok 8 /bbs/misc/oneliner.ans"},
+       "tavok 8 /bbs/misc/oneliner.ans",
+       "it begins with the frame colour, a digit 1 to 9, then the display file: tavok 8 "
+       "C:\\BBS\\MISC\\ONELINER.ANS"},
+      // Windows hands the program characters, and the OEM code page lacks the Polish ones;
+      // on POSIX the name is bytes, and these are more than 8 before the dot.
+      {"a letter the DOS code page lacks", good_list, " 1 \r\n",
+       "8 za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87.ans", "Bad file name",
+       "ZA\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87.ANS", "-", "\"\xc5\xbc\" cannot stand in a DOS name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if ((program_is_windows_build() ? c.windows_cause : c.cause) == "-") continue;
     Board board;
     board.make_directory("sub");
     if (c.list != "-") board.write("tavok.txt", c.list);
@@ -124,16 +144,17 @@ TEST(Diagnostics, TheHostsOwnDevicesAndRootAreNamedAsSuch) {
       {"8 /dev/full", "tavok: /dev/full: Device I/O error: the device takes no more bytes\n"},
       {"8 \\.",
        "tavok: /: Path/File access error: it is a directory; name a file in it, such as "
-       "//oneliner.ans\n"},
+       "/oneliner.ans\n"},
       // A byte that 8-bit terminals take as ESC [, alone and as UTF-8 spells it; other
       // characters of UTF-8 stay whole.
       {"8 /x\x9b"
        "2j/a",
-       "tavok: /x\\x9b2j: Path not found: no such directory; make it first: mkdir -p /x\\x9b2j\n"},
+       "tavok: /x\\x9b2j: Path not found: no such directory; make it first: mkdir -p "
+       "'/x\\x9b2j'\n"},
       {"8 /x\xc2\x9b"
        "2j\xe2\x80\x94/a",
        "tavok: /x\\xc2\\x9b2j\xe2\x80\x94: Path not found: no such directory; make it first: "
-       "mkdir -p /x\\xc2\\x9b2j\xe2\x80\x94\n"},
+       "mkdir -p '/x\\xc2\\x9b2j\xe2\x80\x94'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -88,7 +88,6 @@ TEST(Rotation, PositionsThatAreNotPlainCountsBehaveAsTheyRead) {
 }
 
 TEST(Rotation, ALinkedPositionFileIsUpdatedThroughItsLink) {
-  SKIP_FOR_WINDOWS_BUILD("symbolic links are the POSIX host's own");
   Board board;
   board.make_directory("data");
   board.write("tavok.txt", "A\r\nB\r\nEnd\r\n");
