@@ -10,7 +10,8 @@
 
 #if defined(__x86_64__)
 #include <cpuid.h>
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#if defined(__GLIBC__) && !defined(__clang__) && \
+    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
 #include <sys/platform/x86.h>
 #endif
 #endif
@@ -483,7 +484,8 @@ Refusal close_standard_output() {
 }
 
 bool processor_runs_avx2() {
-#if defined(__x86_64__) && defined(__GLIBC__) && \
+// (glibc's header is C to clang, which builds the fuzz targets; they take the cpuid path.)
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) && \
     (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
   return CPU_FEATURE_ACTIVE(AVX2);  // from what the C library learnt at start
 #elif defined(__x86_64__)

@@ -262,7 +262,8 @@ void list(Directory& directory) {
 
 // Notes a name the run has made or renamed into a directory, so that its listing stays true.
 void note_made(const std::string& path) {
-  auto [parent, name] = split_path(path);
+  auto [parent, split_name] = split_path(path);
+  const std::string name = split_name;  // a lambda may not take a structured binding
   auto found = directories.find(parent);
   if (found == directories.end() || !found->second.listed) return;
   std::vector<Named>& entries = found->second.entries;
@@ -271,7 +272,8 @@ void note_made(const std::string& path) {
 }
 
 void note_removed(const std::string& path) {
-  auto [parent, name] = split_path(path);
+  auto [parent, split_name] = split_path(path);
+  const std::string name = split_name;  // a lambda may not take a structured binding
   auto found = directories.find(parent);
   if (found == directories.end()) return;
   std::vector<Named>& entries = found->second.entries;
@@ -659,8 +661,11 @@ Refusal create_empty(const std::string& path) {
 
 Refusal replace_file(const std::string& source, const std::string& target) {
   Walk walk;
-  auto [source_directory, source_name] = split_path(source);
-  auto [target_directory, target_name] = split_path(target);
+  auto [source_directory, split_source_name] = split_path(source);
+  auto [target_directory, split_target_name] = split_path(target);
+  // Named copies: a lambda may not take a structured binding.
+  const std::string source_name = split_source_name;
+  const std::string target_name = split_target_name;
   Result<Directory*> from = directory_at(source_directory, walk);
   if (from.refusal != Refusal::none) return from.refusal;
   Result<Directory*> to = directory_at(target_directory, walk);
@@ -691,7 +696,8 @@ Refusal replace_file(const std::string& source, const std::string& target) {
 
 Refusal remove_file(const std::string& path) {
   Walk walk;
-  auto [directory, name] = split_path(path);
+  auto [directory, split_name] = split_path(path);
+  const std::string name = split_name;  // a lambda may not take a structured binding
   Result<Directory*> holder = directory_at(directory, walk);
   if (holder.refusal != Refusal::none) return holder.refusal;
   Refusal refusal = posix::refusal_unless(
