@@ -94,6 +94,9 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
       {"colour left out", good_list, " 1 \r\n", "/nodir/show.ans", "Path not found", "@/nodir",
        "no such directory; make it first: mkdir -p @/nodir; the command line's first character, "
        "\"/\", is no digit, yet it was taken for the colour (8) and left out of the display "
+       "path; give the colour first: tavok 8 /nodir/show.ans",
+       "no such directory; make it first: mkdir @/nodir; the command line's first character, "
+       "\"/\", is no digit, yet it was taken for the colour (8) and left out of the display "
        "path; give the colour first: tavok 8 /nodir/show.ans"},
       {"percent colour", good_list, " 1 \r\n", "%1 show.ans", "Type mismatch", "the command line",
        "it begins with the frame colour, a digit 1 to 9, then the display file: "

@@ -159,6 +159,7 @@ TEST(ListName, CheckDisplayWarnsOfWhatTavokDoesWithThePath) {
 }
 
 TEST(ListName, AFileThisUserCannotWriteIsWarnedOfAsTavokFindsIt) {
+  SKIP_FOR_WINDOWS_BUILD("other users and their permissions are the POSIX host's");
   if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
   const Identity user{20001, 20010};
   Board board;

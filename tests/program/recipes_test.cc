@@ -90,6 +90,7 @@ TEST(Recipes, TheFirstBoardOfBoardsMdRunsAsWritten) {
 }
 
 TEST(Recipes, TheLoggerRecipeLogsEachUsersOwnLine) {
+  SKIP_FOR_WINDOWS_BUILD("the recipe is a Linux shell's, run by other users");
   if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
   const Identity first{20001, 20010};
   const Identity second{20003, 20030};  // of another group: it cannot write the first one's files
@@ -155,6 +156,7 @@ TEST(Recipes, TheLoggerRecipeLogsEachUsersOwnLine) {
 }
 
 TEST(Recipes, AnInstallUnderAnotherPrefixNamesItAndCarriesNoPackageFile) {
+  SKIP_FOR_WINDOWS_BUILD("the install checked is the Linux build's");
   Board board;
   Finished installed = run_program(
       TAVOK_CMAKE_COMMAND, {"--install", TAVOK_BUILD_DIR, "--prefix", board.at("p")}, "/", "", 60);

@@ -106,8 +106,9 @@ TEST(BadInput, HugeLinesAndPositionsAreNumberedFailures) {
       {"A\r\n" + std::string(40000, 'x') + "\r\nEnd\r\n", " 1 \r\n", 5, "tavok.txt", too_long},
       {"A\r\nEnd\r\n", std::string(40000, '9'), 5, "tavok.pla", too_long},
       {"A\r\nEnd\r\n", std::string(300, '9') + "\r\n", 6, "tavok.pla",
-       "it must hold one number, the next entry to show; start it anew at the first: "
-       "printf ' 1 \\r\\n' > @"},
+       std::string(
+           "it must hold one number, the next entry to show; start it anew at the first: ") +
+           (program_is_windows_build() ? "echo  1 > @" : "printf ' 1 \\r\\n' > @")},
       {std::string(20000, '|') + "\r\nEnd\r\n", " 1 \r\n", 6, "the entry to show", too_many_codes},
       {std::string(12000, '|') + "\r\nEnd\r\n", " 1 \r\n", 5, "the entry to show", too_many_codes},
   };

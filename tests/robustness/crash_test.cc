@@ -55,6 +55,7 @@ TEST(Crash, AKilledRunNeverLeavesATornPositionFile) {
 }
 
 TEST(Crash, WhatKilledRunsLeftIsSweptWhoeverOwnsIt) {
+  SKIP_FOR_WINDOWS_BUILD("strace stops wine's calls, not the program's");
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   SystemCalls calls = trace_good_run(set_up_board_of_another_user);

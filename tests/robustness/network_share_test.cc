@@ -25,6 +25,7 @@
 
 #include "robustness/checks.h"
 #include "support/display_bytes.h"
+#include "support/process.h"
 
 namespace {
 
@@ -471,6 +472,7 @@ class NetworkShare : public testing::TestWithParam<Protocol> {
 };
 
 TEST_P(NetworkShare, RunsOnAlternatingNodesRotateExactly) {
+  SKIP_FOR_WINDOWS_BUILD("the shares are mounted with FUSE, and the nodes are Linux hosts");
   // Two turns of the list and two entries more, each run on the other node from the last.
   std::vector<std::string> expected;
   for (int turn = 0; turn < 2; ++turn) {
@@ -492,6 +494,7 @@ TEST_P(NetworkShare, RunsOnAlternatingNodesRotateExactly) {
 }
 
 TEST_P(NetworkShare, ManyRunsAtOnceOnBothNodesNeverFailNorLoseAFile) {
+  SKIP_FOR_WINDOWS_BUILD("the shares are mounted with FUSE, and the nodes are Linux hosts");
   if (GetParam() == Protocol::smb) GTEST_SKIP() << smb_client_under_load;
   // Half the runs of each node write the display file that both nodes write, half one that
   // only their own node writes.
@@ -531,6 +534,7 @@ TEST_P(NetworkShare, ManyRunsAtOnceOnBothNodesNeverFailNorLoseAFile) {
 }
 
 TEST_P(NetworkShare, ListGrowsOnOneNodeWhileTheOtherRuns) {
+  SKIP_FOR_WINDOWS_BUILD("the shares are mounted with FUSE, and the nodes are Linux hosts");
   if (GetParam() == Protocol::smb) GTEST_SKIP() << smb_client_under_load;
   const int additions = 20;
   std::string list_log = board_->log_path("list");
@@ -579,6 +583,7 @@ TEST_P(NetworkShare, ListGrowsOnOneNodeWhileTheOtherRuns) {
 }
 
 TEST(ShareRefusals, ARenameRefusedWhileTheNewFileIsThereIsMadeAgain) {
+  SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   // A client that replaces in two steps refuses a rename with ENOENT or EEXIST while another
   // process does the same; the run's new file is still there, so it is renamed again. EACCES
