@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/posix_host.h"
+#include "shared/temporary_names.h"
 
 namespace platform {
 
@@ -412,50 +413,33 @@ Result<OpenFile> open_existing(const std::string& path, int access) {
   return opened;
 }
 
-// The host's name, as it may stand in a file name.
+// The host's name, as it may stand in the name of a new file.
 std::string host_name_for_files() {
   char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
-  std::string safe;
-  for (const char* c = name; *c != '\0'; ++c) {
-    bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
-                 *c == '-' || *c == '.';
-    safe += plain ? *c : '_';
-  }
-  return safe;
+  if (::gethostname(name, sizeof name - 1) != 0) return host_for_names("");
+  return host_for_names(name);
 }
-
-// The new files of a replacement are ".tavok-PID-SERIAL@HOST.tmp".
-constexpr std::string_view temporary_prefix = ".tavok-";
-
-std::string temporary_suffix() { return "@" + host_name_for_files() + ".tmp"; }
 
 // Removes the new files that killed runs on this host left in a directory: over a minute old,
 // and their process gone, whoever owns them by now (the run that made one may have given it
 // the owner of the file it was to replace). A live run never holds one for that long.
-void remove_stale_temporaries(Directory& directory, const std::string& suffix) {
+void remove_stale_temporaries(Directory& directory, const std::string& host) {
   if (directory.swept) return;
   directory.swept = true;
   list(directory);
   std::time_t now = std::time(nullptr);
   std::vector<std::string> removed;
   for (const Named& entry : directory.entries) {
-    std::string_view name = entry.name;
-    if (name.size() <= temporary_prefix.size() + suffix.size() ||
-        name.substr(0, temporary_prefix.size()) != temporary_prefix ||
-        name.substr(name.size() - suffix.size()) != suffix) {
-      continue;
-    }
-    std::string_view middle = name.substr(temporary_prefix.size());
-    long pid = std::strtol(std::string(middle.substr(0, middle.find('-'))).c_str(), nullptr, 10);
+    std::optional<TemporaryName> made = parse_temporary_name(entry.name, host);
+    if (!made) continue;
     struct stat status {};
     if (retrying([&] {
           return ::fstatat(directory.descriptor, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
         }) != 0) {
       continue;
     }
-    bool stale = S_ISREG(status.st_mode) && status.st_mtime + 60 < now && pid > 0 &&
-                 ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    bool stale = S_ISREG(status.st_mode) && status.st_mtime + stale_after_seconds < now &&
+                 ::kill(static_cast<pid_t>(made->process), 0) != 0 && errno == ESRCH;
     if (stale && ::unlinkat(directory.descriptor, entry.name.c_str(), 0) == 0) {
       removed.push_back(entry.name);
     }
@@ -608,18 +592,17 @@ FileModel model_of(Handle handle) {
 
 Result<Temporary> create_temporary_beside(const std::string& target, const FileModel& model) {
   static unsigned serial = 0;
-  static const std::string suffix = temporary_suffix();
+  static const std::string host = host_name_for_files();
   Walk walk;
   std::string directory = split_path(target).first;
   Result<Directory*> holder = directory_at(directory, walk);
   if (holder.refusal != Refusal::none) return refused<Temporary>(holder.refusal, holder.at);
-  remove_stale_temporaries(*holder.value, suffix);
+  remove_stale_temporaries(*holder.value, host);
   int base = holder.value->descriptor;
   Result<Temporary> made;
   for (int attempt = 0; attempt < 100; ++attempt) {
     static const pid_t process = ::getpid();
-    std::string name = std::string(temporary_prefix) + std::to_string(process) + "-" +
-                       std::to_string(++serial) + suffix;
+    std::string name = temporary_name(static_cast<unsigned long>(process), ++serial, host);
     made.value.path = joined(directory, name);
     // No one else can open it until it has its final owner and mode.
     int descriptor = retrying([&] {

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
+#include "shared/temporary_names.h"
 
 namespace platform {
 namespace {
@@ -656,36 +658,29 @@ Result<OpenFile> open_for_writing(const std::string& path) {
 
 namespace {
 
-// The new files of a replacement are ".tavok-PID-SERIAL@HOST.tmp". Earlier builds moved the
-// old file aside to ".tavok-PID-SERIAL-old@HOST.tmp" first; a run killed between their two
-// renames left the old file only under that name.
-constexpr std::string_view temporary_prefix = ".tavok-";
-constexpr std::string_view backup_mark = "-old@";
+// Earlier builds moved the old file aside to a name of its own first; a run killed between
+// their two renames left the old file only under that name.
 
-// True when a temporary name is the backup of a data file: the first file that a run of an
-// earlier build replaced (the position file, or the one file of a list command). A later one
-// was a display file, which every run writes anew.
-bool is_data_backup(const std::string& name) {
-  return name.find(backup_mark) != std::string::npos &&
-         name.find("-1" + std::string(backup_mark)) != std::string::npos;
+// True when a new file's name is the old file of a data file moved aside: the first file that
+// a run of an earlier build replaced (the position file, or the one file of a list command).
+// A later one was a display file, which every run writes anew.
+bool is_data_backup(const TemporaryName& name) { return name.moved_aside && name.serial == 1; }
+
+// This host's name, as it stands in the names of new files.
+const std::string& own_host() {
+  static const std::string host = [] {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    return host_for_names(GetComputerNameW(name, &size) ? narrow(std::wstring_view(name, size))
+                                                        : "");
+  }();
+  return host;
 }
 
-std::string temporary_suffix() {
-  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  std::string host = GetComputerNameW(name, &size) ? narrow(std::wstring_view(name, size)) : "";
-  return "@" + (host.empty() ? std::string("localhost") : host) + ".tmp";
-}
-
-const std::string& own_suffix() {
-  static const std::string suffix = temporary_suffix();
-  return suffix;
-}
-
-// True when the process that made a temporary name of this host has ended.
-bool maker_is_gone(const std::string& name) {
-  unsigned long pid = std::strtoul(name.c_str() + temporary_prefix.size(), nullptr, 10);
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+// True when the process that made a new file of this host has ended.
+bool maker_is_gone(const TemporaryName& name) {
+  HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(name.process));
   if (process == nullptr) return true;
   DWORD status = 0;
   bool ended = GetExitCodeProcess(process, &status) && status != STILL_ACTIVE;
@@ -693,16 +688,18 @@ bool maker_is_gone(const std::string& name) {
   return ended;
 }
 
-// Calls `visit` with each name of this host's temporary files in a directory.
+// Calls `visit` with each name of this host's new files in a directory and what it says.
 template <typename Visit>
 void for_each_temporary(const std::string& directory, Visit visit) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(
-      wide(with_separator(directory) + std::string(temporary_prefix) + "*" + own_suffix()).c_str(),
-      &found);
+      wide(with_separator(directory) + ".tavok-*@" + own_host() + ".tmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    visit(narrow(found.cFileName), found);
+    std::string name = narrow(found.cFileName);
+    if (std::optional<TemporaryName> made = parse_temporary_name(name, own_host())) {
+      visit(name, *made, found);
+    }
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
@@ -715,12 +712,14 @@ void remove_stale_temporaries(const std::string& directory) {
   GetSystemTimeAsFileTime(&now_file);
   ULARGE_INTEGER now{{now_file.dwLowDateTime, now_file.dwHighDateTime}};
   std::vector<std::string> stale;
-  for_each_temporary(directory, [&](const std::string& name, const WIN32_FIND_DATAW& found) {
+  for_each_temporary(directory, [&](const std::string& name, const TemporaryName& made,
+                                    const WIN32_FIND_DATAW& found) {
     ULARGE_INTEGER written{
         {found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime}};
     bool old = now.QuadPart > written.QuadPart &&
-               now.QuadPart - written.QuadPart > 60ULL * 10000000ULL;  // 100 ns units
-    if (old && !is_data_backup(name) && maker_is_gone(name)) stale.push_back(name);
+               now.QuadPart - written.QuadPart >
+                   static_cast<unsigned long long>(stale_after_seconds) * 10000000ULL;  // 100 ns
+    if (old && !is_data_backup(made) && maker_is_gone(made)) stale.push_back(name);
   });
   for (const std::string& name : stale)
     DeleteFileW(wide(with_separator(directory) + name).c_str());
@@ -796,8 +795,7 @@ Result<Temporary> create_temporary_beside(const std::string& target, const FileM
   Result<Temporary> made;
   std::string& path = made.value.path;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = directory + std::string(temporary_prefix) + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(++serial) + own_suffix();
+    path = directory + temporary_name(GetCurrentProcessId(), ++serial, own_host());
     // Shared with no one while it is written: it takes the old file's access list only now.
     HANDLE file =
         CreateFileW(wide(path).c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0, nullptr,
@@ -823,9 +821,10 @@ bool restore_interrupted_replacement(const std::string& directory, const std::st
   // is the one such backup in the directory: it is then the file that the killed run was
   // replacing.
   std::vector<std::string> backups;
-  for_each_temporary(directory, [&](const std::string& found, const WIN32_FIND_DATAW&) {
-    if (is_data_backup(found) && maker_is_gone(found)) backups.push_back(found);
-  });
+  for_each_temporary(
+      directory, [&](const std::string& found, const TemporaryName& made, const WIN32_FIND_DATAW&) {
+        if (is_data_backup(made) && maker_is_gone(made)) backups.push_back(found);
+      });
   if (backups.size() != 1) return false;
   const std::string folder = with_separator(directory);
   return MoveFileExW(wide(folder + backups.front()).c_str(), wide(folder + name).c_str(),
