@@ -1039,6 +1039,9 @@ Refusal write_standard_output(std::string_view bytes) {
 
 Refusal close_standard_output() {
   HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  // Only a file keeps written bytes back; a pipe or a console took them at WriteFile, whose
+  // refusals are already known (a pipe's flush waits for its reader, or fails under wine).
+  if (GetFileType(handle) != FILE_TYPE_DISK) return Refusal::none;
   if (!FlushFileBuffers(handle) && GetLastError() != ERROR_INVALID_HANDLE &&
       GetLastError() != ERROR_INVALID_FUNCTION) {
     return last_refusal();
