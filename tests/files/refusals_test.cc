@@ -53,20 +53,19 @@ TEST(Refusals, HostRefusalsBecomeTheFileLayersFailureNumbers) {
 }
 
 TEST(Refusals, AMissingFileNamesItsDirectoryAsTheHostWritesIt) {
-  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "/bbs/tavok.txt"),
-            "no such file in /bbs"
-            "; a run reads the list and the position file in its current "
-            "directory: cd to the board's directory first");
-  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "/tavok.txt"),
-            "no such file in /"
-            "; a run reads the list and the position file in its current "
-            "directory: cd to the board's directory first");
-  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "C:\\TAVOK.TXT"),
-            "no such file in C:\\"
-            "; a run reads the list and the position file in its current "
-            "directory: cd to the board's directory first");
-  EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, "tavok.txt"),
-            "no such file in ."
-            "; a run reads the list and the position file in its current "
-            "directory: cd to the board's directory first");
+  const std::string look_here =
+      "; a run reads the list and the position file in its current directory: cd to the "
+      "board's directory first";
+  struct Case {
+    const char* file;
+    const char* directory;
+  } cases[] = {{"/bbs/tavok.txt", "/bbs"},
+               {"/tavok.txt", "/"},
+               {"C:\\TAVOK.TXT", "C:\\"},
+               {"tavok.txt", "."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, c.file),
+              std::string("no such file in ") + c.directory + look_here);
+  }
 }
