@@ -21,7 +21,8 @@ TEST(TemporaryNames, ANewFileIsKnownByItsHostAndNothingElseIs) {
       {".tavok-x-2@node1.tmp", false},
       {".tavok-4711@node1.tmp", false},  // no serial
       {".tavok-4711-2-new@node1.tmp", false},
-      {".tavok-4294967297-2@node1.tmp", false},  // past any process number
+      {".tavok-123456789-2@node1.tmp", true, 123456789, 2},  // the longest process number
+      {".tavok-4294967297-2@node1.tmp", false},              // past any process number
       {"tavok-4711-2@node1.tmp", false},
       {".TAVOK-4711-2@node1.tmp", false},
   };
@@ -35,6 +36,7 @@ TEST(TemporaryNames, ANewFileIsKnownByItsHostAndNothingElseIs) {
     EXPECT_EQ(parsed->moved_aside, c.moved_aside);
   }
   EXPECT_EQ(host_for_names("bbs.example-1"), "bbs.example-1");
+  EXPECT_EQ(host_for_names("azAZ09"), "azAZ09");  // the ends of each range
   EXPECT_EQ(host_for_names("a b/c@d"), "a_b_c_d");
   EXPECT_EQ(host_for_names(""), "localhost");
 }
