@@ -81,6 +81,16 @@ void own(const std::string& path, const Identity& identity, mode_t mode) {
   }
 }
 
+// A board of the given owner in the board's group, whose two data files are the board user's
+// and writable by the group, as a board shared by its group is kept.
+void set_up_group_board(const Board& board, unsigned owner) {
+  share(board, owner);
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  for (const char* name : {"tavok.txt", "tavok.pla"})
+    own(board.at(name), board_user, 0664);
+}
+
 Finished run_as(const Identity* identity, const Board& board,
                 const std::string& arguments = "8 show.ans", int seconds = 20) {
   if (identity == nullptr) return run_program(TAVOK_BINARY, {arguments}, board.path(), "", seconds);
@@ -124,11 +134,7 @@ TEST(SharedHost, ALinkOfAnotherUserIsNeverFollowed) {
                  ", board of " + std::to_string(c.board_owner));
     Board board;
     Board elsewhere;
-    share(board, c.board_owner);
-    board.write("tavok.txt", good_list);
-    board.write("tavok.pla", " 1 \r\n");
-    for (const char* name : {"tavok.txt", "tavok.pla"})
-      own(board.at(name), board_user, 0664);
+    set_up_group_board(board, c.board_owner);
     const std::string secret = "root's secret\r\nEnd\r\n";
     elsewhere.write("secret", secret);
     ::chmod(elsewhere.at("secret").c_str(), 0600);
@@ -169,11 +175,7 @@ TEST(SharedHost, AHardLinkInABoardOthersWriteIsNeverWrittenThrough) {
     SCOPED_TRACE(std::string(c.planted) + ", board of " + std::to_string(c.board_owner));
     Board board;
     Board elsewhere;
-    share(board, c.board_owner);
-    board.write("tavok.txt", good_list);
-    board.write("tavok.pla", " 1 \r\n");
-    for (const char* name : {"tavok.txt", "tavok.pla"})
-      own(board.at(name), board_user, 0664);
+    set_up_group_board(board, c.board_owner);
     const std::string secret = " 9 \r\nthe runner's own\r\n";
     elsewhere.write("secret", secret);
     own(elsewhere.at("secret"), Identity{c.board_owner, 0}, 0600);
@@ -545,12 +547,8 @@ TEST(SharedHost, ADirectoryOnTheWayIsFollowedOnlyAsATrustedLink) {
     SCOPED_TRACE(c.name);
     Board board;
     Board elsewhere;
-    share(board, board_user.uid);
+    set_up_group_board(board, board_user.uid);
     share(elsewhere, board_user.uid);
-    board.write("tavok.txt", good_list);
-    board.write("tavok.pla", " 1 \r\n");
-    for (const char* name : {"tavok.txt", "tavok.pla"})
-      own(board.at(name), board_user, 0664);
     elsewhere.write("secret", "root's own\r\n");
     ::chmod(elsewhere.at("secret").c_str(), 0600);
     if (c.search_only) {
@@ -601,11 +599,7 @@ TEST(SharedHost, RootActsAsTheOwnerOfTheBoardDirectory) {
   for (const Case& c : cases) {
     SCOPED_TRACE("a board of " + std::to_string(c.board_owner));
     Board board;
-    share(board, c.board_owner);
-    board.write("tavok.txt", good_list);
-    board.write("tavok.pla", " 1 \r\n");
-    for (const char* name : {"tavok.txt", "tavok.pla"})
-      own(board.at(name), board_user, 0664);
+    set_up_group_board(board, c.board_owner);
     Finished finished = run_as(nullptr, board);
     EXPECT_EQ(finished.status, 0) << finished.errors;
     EXPECT_EQ(status_of(board.at("show.ans")).st_uid, c.made_by);
