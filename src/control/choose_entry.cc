@@ -4,10 +4,12 @@
 #include "files/position_file.h"
 
 void choose_entry(RunState& state) {
-  // The position is read ahead only so that counting can keep its entry; what the position
-  // file holds is judged, and any failure of it raised, where the position is read.
-  KeptEntry kept = count_entries_keeping(state, expected_position());
-  read_position(state);
+  // The position is read ahead so that counting can keep its entry. A position file that
+  // reads cleanly is read once; any other is read again where the position is read, and its
+  // failure raised there, after the list's.
+  std::optional<Single> read_ahead = expected_position();
+  KeptEntry kept = count_entries_keeping(state, read_ahead);
+  read_position(state, read_ahead);
   if (state.wrapped == 0) select_kept_entry(state, kept);
   put_list_away();
   if (state.wrapped == 1) use_credit_line(state);

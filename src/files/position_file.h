@@ -10,9 +10,9 @@
 /// run, says why).
 std::optional<Single> expected_position();
 
-/// Reads the position from the position file; past the last entry it becomes 1 and the run
-/// is marked as wrapped.
-void read_position(RunState& state);
+/// Reads the position from the position file, or takes the one expected_position read ahead;
+/// past the last entry it becomes 1 and the run is marked as wrapped.
+void read_position(RunState& state, std::optional<Single> read_ahead = std::nullopt);
 
 /// Advances the position (unless wrapped) and stores it as the position file's number line.
 void save_position(RunState& state);
