@@ -25,6 +25,10 @@ std::array<std::unique_ptr<TextFile>, 256> channels;
 // A file set aside, still open, while the channels take another (the list while the position
 // file is read).
 std::unique_ptr<TextFile> held;
+// The memory of the last file closed, kept for the next one opened: a run opens one file
+// after another, and memory handed back to the host and asked for again costs it a fresh
+// page at every touch.
+std::unique_ptr<TextFile> spare;
 
 // Each drive's current directory, once asked, while they are kept.
 bool directories_kept = false;
@@ -60,6 +64,16 @@ void release(int channel) {
   close_own_handle(*file);
   if (!file->temporary_path.empty()) platform::remove_file(file->temporary_path);
   release_signals(*file);
+  if (!spare) spare = std::move(file);
+}
+
+// A new file's state, in the memory of the last file closed where there is one: the buffer's
+// bytes are not cleared, as only those read count.
+std::unique_ptr<TextFile> new_text_file() {
+  if (!spare) return std::unique_ptr<TextFile>(new TextFile);
+  TextFile* memory = spare.release();
+  std::destroy_at(memory);
+  return std::unique_ptr<TextFile>(::new (static_cast<void*>(memory)) TextFile);
 }
 
 FileActivity writing_activity(const TextFile& file) {
@@ -314,7 +328,7 @@ void open_replacement(TextFile& file, const platform::OpenFile& old_file, bool e
   const std::string& path = file.host_path;
   platform::FileModel model;
   if (exists) {
-    model = platform::model_of(old_file.handle);
+    model = platform::model_of(old_file);
     platform::close_handle(old_file.handle);
   }
   platform::hold_ending_signals();
@@ -381,7 +395,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
 
   std::unique_ptr<TextFile> file;
   try {
-    file.reset(new TextFile);  // the buffer's bytes are not cleared: only those read count
+    file = new_text_file();
   } catch (const std::bad_alloc&) {
     raise_failure(failure::out_of_string_space, site);
   }
@@ -460,6 +474,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
     file->handle = found.handle;
     file->character_device = found.character_device;
     file->may_have_holes = found.may_have_holes;
+    file->opened_state = found.state;
   } else if (mode != FileMode::for_writing) {
     open_replacement(*file, found, exists, site);
   } else if (exists) {
@@ -598,6 +613,13 @@ std::optional<platform::FileState> state_of_file(int channel) {
       platform::state_of(channels[static_cast<std::size_t>(channel)]->handle);
   if (state.refusal != platform::Refusal::none) return {};
   return state.value;
+}
+
+std::optional<platform::FileState> state_when_opened(int channel) {
+  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return {};
+  const TextFile& file = *channels[static_cast<std::size_t>(channel)];
+  if (file.opened_state) return file.opened_state;
+  return state_of_file(channel);
 }
 
 void hold_file(int channel, const Site& site) {

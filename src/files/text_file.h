@@ -71,6 +71,8 @@ struct TextFile {
   Text resolved_name;          ///< The complete name the name rules produced.
   std::string host_path;       ///< The file on the host.
   std::string temporary_path;  ///< The new file that replaces it, while it is being written.
+  std::optional<platform::FileState> opened_state;  ///< Reading: the file's state as the open
+                                                    ///< found it, where the host said.
 };
 
 /// Before the run's first file: a run of root in a directory that belongs to another user takes
@@ -105,6 +107,10 @@ void rewind_file(int channel, const Site& site = Site::current());
 /// The state of the file open on a channel (which file, its size, its last change), or none
 /// where the host cannot tell.
 std::optional<platform::FileState> state_of_file(int channel);
+
+/// The state of the file open on a channel as it was when it was opened (asked now where the
+/// open did not look).
+std::optional<platform::FileState> state_when_opened(int channel);
 
 /// Moves the disk file open on a channel aside, still open, so that the channel can take
 /// another file meanwhile; a file held before is closed. take_up_held_file puts it back. A

@@ -42,6 +42,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,17 +98,16 @@ struct Result {
 /// What a host path names.
 enum class EntryKind { missing, file, directory, other };
 
-/// An open file of the host, and what it turned out to be.
-struct OpenFile {
-  Handle handle = -1;             ///< The host's handle.
-  bool character_device = false;  ///< A terminal, the null device, a port.
-  bool replaceable = false;       ///< A plain file with one name: no link to it or from it
-                                  ///< would be broken by putting another file in its place.
-  bool is_pipe = false;           ///< A pipe that a reader holds open, opened for writing and
-                                  ///< taken as a character device.
-  bool may_have_holes = false;    ///< A file with less storage than its length: pass_over_hole
-                                  ///< may skip parts of it.
-  std::string path;               ///< Where the file lies, its links followed.
+/// What tells one state of an open file from another: which file it is (its device and its
+/// number there), its size and the time of its last change of data or attributes.
+struct FileState {
+  std::uint64_t device = 0;       ///< The file system (volume) holding the file.
+  std::uint64_t file_number = 0;  ///< The file's number on that file system.
+  std::uint64_t size = 0;         ///< Bytes in the file.
+  std::int64_t change_time = 0;   ///< When its data or attributes last changed, in the
+                                  ///< host's finest unit.
+  /// True when both describe the same file, unchanged.
+  bool operator==(const FileState&) const = default;
 };
 
 /// What a new file takes over from the file it is made to replace, read from that file while
@@ -118,6 +118,23 @@ struct FileModel {
   unsigned group = 0;       ///< Its group.
   unsigned mode = 0;        ///< Its permission bits.
   std::string access_list;  ///< Its access list in the host's own form, or empty.
+};
+
+/// An open file of the host, and what it turned out to be.
+struct OpenFile {
+  Handle handle = -1;              ///< The host's handle.
+  bool character_device = false;   ///< A terminal, the null device, a port.
+  bool replaceable = false;        ///< A plain file with one name: no link to it or from it
+                                   ///< would be broken by putting another file in its place.
+  bool is_pipe = false;            ///< A pipe that a reader holds open, opened for writing and
+                                   ///< taken as a character device.
+  bool may_have_holes = false;     ///< A file with less storage than its length: pass_over_hole
+                                   ///< may skip parts of it.
+  std::string path;                ///< Where the file lies, its links followed.
+  std::optional<FileState> state;  ///< Its state as the open found it, where the host looked
+                                   ///< at it then (else state_of asks).
+  FileModel looked_at;  ///< Its owner, group and permission bits as the open found them, where
+                        ///< the host looked at them then (model_of adds the access list).
 };
 
 /// A new file made to take the place of another.
@@ -131,13 +148,13 @@ struct Temporary {
 /// The command line after the program's name, as one string.
 std::string command_tail(int argc, char** argv);
 
-/// Notes whether standard input and output are the console and turns break-key checking off.
+/// Gives a closed standard stream the null device and turns break-key checking off.
 void begin_run();
 
-/// True when standard input was the console at the start of the run.
+/// True when standard input is the console (asked of the host once a run).
 bool input_is_console();
 
-/// True when standard output was the console at the start of the run.
+/// True when standard output is the console (asked of the host once a run).
 bool output_is_console();
 
 /// Writes bytes to standard output unchanged; errors are ignored.
@@ -160,7 +177,8 @@ void wait_for_key(int pause_milliseconds);
 /// root cannot be taken back; does nothing otherwise. Refused when the host will not.
 Refusal act_as_owner_of_current_directory();
 
-/// Sets back the break-key setting noted by begin_run and ends the process.
+/// Ends the process; where the break-key setting outlives it (not on POSIX, where a signal's
+/// disposition ends with the process), sets back the one begin_run changed first.
 [[noreturn]] void end_process(int status);
 
 /// Holds back the catchable signals that would end the process, until release_ending_signals;
@@ -248,7 +266,7 @@ Result<OpenFile> open_for_writing(const std::string& path);
 
 /// The owner, group, permission bits and access list of an open file, for a new file that is
 /// to take its place.
-FileModel model_of(Handle handle);
+FileModel model_of(const OpenFile& file);
 
 /// Creates a new file with a name of its own in the directory of `target` (a path with its
 /// links followed) and opens it for writing. It can be opened by no one else until it has the
@@ -290,18 +308,6 @@ bool processor_runs_avx2();
 
 /// Sets an open disk file's read position back to its first byte.
 Refusal rewind_to_start(Handle handle);
-
-/// What tells one state of an open file from another: which file it is (its device and its
-/// number there), its size and the time of its last change of data or attributes.
-struct FileState {
-  std::uint64_t device = 0;       ///< The file system (volume) holding the file.
-  std::uint64_t file_number = 0;  ///< The file's number on that file system.
-  std::uint64_t size = 0;         ///< Bytes in the file.
-  std::int64_t change_time = 0;   ///< When its data or attributes last changed, in the
-                                  ///< host's finest unit.
-  /// True when both describe the same file, unchanged.
-  bool operator==(const FileState&) const = default;
-};
 
 /// The state of an open file, asked of the handle itself.
 Result<FileState> state_of(Handle handle);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -28,11 +29,6 @@
 
 namespace platform {
 namespace {
-
-bool input_console = false;
-bool output_console = false;
-struct sigaction noted_interrupt {};
-struct sigaction noted_broken_pipe {};
 
 // The terminal's settings while the key wait has it in raw mode, for the signal handler.
 struct termios waiting_terminal {};
@@ -169,8 +165,13 @@ ClosedStreams open_closed_standard_streams() {
   // can take its number and receive what is meant for the stream.
   ClosedStreams closed;
   bool* noted[] = {&closed.input, &closed.output, &closed.error};
+  // One look at all three: a descriptor that is not open comes back marked POLLNVAL.
+  struct pollfd streams[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  bool looked = retrying([&] { return ::poll(streams, 3, 0); }) >= 0;
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
-    if (::fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
+    bool is_closed = looked ? (streams[stream].revents & POLLNVAL) != 0
+                            : ::fcntl(stream, F_GETFD) == -1 && errno == EBADF;
+    if (is_closed) {
       *noted[stream] = true;
       int null = open_retrying("/dev/null", O_RDWR);
       if (null >= 0 && null != stream) {
@@ -184,18 +185,23 @@ ClosedStreams open_closed_standard_streams() {
 
 void begin_run() {
   open_closed_standard_streams();
-  input_console = ::isatty(STDIN_FILENO) == 1;
-  output_console = ::isatty(STDOUT_FILENO) == 1;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &noted_interrupt);
-  ::sigaction(SIGPIPE, &ignore, &noted_broken_pipe);
+  ::sigaction(SIGINT, &ignore, nullptr);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-bool input_is_console() { return input_console; }
+// Asked once, when first needed: most runs never write to the console.
+bool input_is_console() {
+  static const bool console = ::isatty(STDIN_FILENO) == 1;
+  return console;
+}
 
-bool output_is_console() { return output_console; }
+bool output_is_console() {
+  static const bool console = ::isatty(STDOUT_FILENO) == 1;
+  return console;
+}
 
 void write_output(std::string_view bytes) { write_all(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
@@ -313,11 +319,7 @@ Refusal act_as_owner_of_current_directory() {
   return for_good ? Refusal::none : Refusal::access_denied;
 }
 
-void end_process(int status) {
-  ::sigaction(SIGINT, &noted_interrupt, nullptr);
-  ::sigaction(SIGPIPE, &noted_broken_pipe, nullptr);
-  std::exit(status);
-}
+void end_process(int status) { std::exit(status); }
 
 void hold_ending_signals() {
   if (held_count++ > 0) return;
@@ -509,15 +511,18 @@ Refusal rewind_to_start(Handle handle) {
                                                              : refusal_of_host_error(errno);
 }
 
+FileState posix::state_of_status(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+          static_cast<std::uint64_t>(status.st_size),
+          static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
+}
+
 Result<FileState> state_of(Handle handle) {
   struct stat status {};
   if (retrying([&] { return ::fstat(static_cast<int>(handle), &status); }) != 0) {
     return {{}, refusal_of_host_error(errno)};
   }
-  return {{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-           static_cast<std::uint64_t>(status.st_size),
-           static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec},
-          Refusal::none};
+  return {posix::state_of_status(status), Refusal::none};
 }
 
 }  // namespace platform

@@ -41,6 +41,7 @@ struct Named {
 struct Directory {
   int descriptor = -1;
   bool listed = false;
+  bool read = false;  ///< Its descriptor has been read from: it no longer stands at the start.
   Refusal listing_refusal = Refusal::none;  ///< Why it could not be listed (then names are
                                             ///< looked at one by one).
   std::vector<Named> entries;
@@ -243,11 +244,14 @@ void list(Directory& directory) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     directory.entries.clear();
     directory.listing_refusal = Refusal::none;
-    int error = posix::read_directory(directory.descriptor, [&](const char* name, Listed type) {
-      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
-        directory.entries.push_back({name, type});
-      }
-    });
+    bool at_start = !directory.read;
+    directory.read = true;
+    int error =
+        posix::read_directory(directory.descriptor, at_start, [&](const char* name, Listed type) {
+          if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+            directory.entries.push_back({name, type});
+          }
+        });
     if (error == EINTR) continue;
     if (error != 0) {
       // A directory opened only to walk through it (it may be searched, not read) says EBADF.
@@ -393,6 +397,11 @@ Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
       S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_blocks) * 512 <
                                      static_cast<std::uint64_t>(status.st_size);
   file.path = where;
+  file.state = posix::state_of_status(status);
+  file.looked_at.known = true;
+  file.looked_at.owner = status.st_uid;
+  file.looked_at.group = status.st_gid;
+  file.looked_at.mode = status.st_mode & 07777;
   return {file, Refusal::none};
 }
 
@@ -578,15 +587,19 @@ Result<OpenFile> open_for_reading(const std::string& path) { return open_existin
 
 Result<OpenFile> open_for_writing(const std::string& path) { return open_existing(path, O_WRONLY); }
 
-FileModel model_of(Handle handle) {
-  FileModel model;
-  struct stat status {};
-  if (retrying([&] { return ::fstat(static_cast<int>(handle), &status); }) != 0) return model;
-  model.known = true;
-  model.owner = status.st_uid;
-  model.group = status.st_gid;
-  model.mode = status.st_mode & 07777;
-  model.access_list = posix::access_list_of(static_cast<int>(handle));
+FileModel model_of(const OpenFile& file) {
+  FileModel model = file.looked_at;
+  if (!model.known) {
+    struct stat status {};
+    if (retrying([&] { return ::fstat(static_cast<int>(file.handle), &status); }) != 0) {
+      return model;
+    }
+    model.known = true;
+    model.owner = status.st_uid;
+    model.group = status.st_gid;
+    model.mode = status.st_mode & 07777;
+  }
+  model.access_list = posix::access_list_of(static_cast<int>(file.handle));
   return model;
 }
 

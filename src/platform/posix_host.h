@@ -29,6 +29,9 @@ auto retrying(Call call) {
 /// No refusal for a status of 0, else the refusal of errno.
 Refusal refusal_unless(int status);
 
+/// The state of a file as a look at it found it.
+FileState state_of_status(const struct stat& status);
+
 /// A symbolic link as it stands in a directory.
 struct LinkFound {
   int error = 0;              ///< errno of a failed look, or 0.
@@ -50,8 +53,10 @@ enum class Listed { unknown, directory, file, link, other };
 
 /// Reads the entries of an open directory from its start, "." and ".." included, handing each
 /// name and what the listing says it is to `take`; 0 when done, else errno (the entries
-/// handed over so far are then to be dropped).
-int read_directory(int directory, const std::function<void(const char*, Listed)>& take);
+/// handed over so far are then to be dropped). `at_start`: the descriptor has never been read
+/// from, so it need not be set back first.
+int read_directory(int directory, bool at_start,
+                   const std::function<void(const char*, Listed)>& take);
 
 /// True when the directory belongs to the process file system, whose links the kernel
 /// resolves itself (their text, "pipe:[5]", is no path).

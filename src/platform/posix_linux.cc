@@ -76,9 +76,10 @@ LinkFound read_link(int directory, const std::string& name) {
   return found;
 }
 
-int read_directory(int directory, const std::function<void(const char*, Listed)>& take) {
+int read_directory(int directory, bool at_start,
+                   const std::function<void(const char*, Listed)>& take) {
   // Straight from the kept descriptor: no second descriptor, no stream around it.
-  if (::lseek(directory, 0, SEEK_SET) < 0) return errno;
+  if (!at_start && ::lseek(directory, 0, SEEK_SET) < 0) return errno;
   alignas(struct dirent64) char block[32768];
   for (;;) {
     ssize_t size = retrying([&] { return ::getdents64(directory, block, sizeof block); });

@@ -43,7 +43,7 @@ LinkFound read_link(int directory, const std::string& name) {
   return found;
 }
 
-int read_directory(int directory, const std::function<void(const char*, Listed)>& take) {
+int read_directory(int directory, bool, const std::function<void(const char*, Listed)>& take) {
   int copy = retrying([&] { return ::fcntl(directory, F_DUPFD_CLOEXEC, 0); });
   DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
   if (listing == nullptr) {

@@ -777,7 +777,7 @@ bool copy_access_list(const std::wstring& from, HANDLE to) {
 bool look_again(const std::string&, int&) { return false; }
 
 // A new file here gets the directory's inherited access list, as any new file does.
-FileModel model_of(Handle) { return {}; }
+FileModel model_of(const OpenFile&) { return {}; }
 
 Result<Temporary> create_temporary_beside(const std::string& target, const FileModel&) {
   static unsigned serial = 0;

@@ -29,7 +29,7 @@ void replace_with(const std::string& path, const std::string& bytes) {
   }
   if (old.refusal == platform::Refusal::none) {
     bool device = old.value.character_device || old.value.is_pipe;
-    if (!device) model = platform::model_of(old.value.handle);
+    if (!device) model = platform::model_of(old.value);
     if (!old.value.path.empty()) target = old.value.path;
     platform::close_handle(old.value.handle);
     if (device) {  // a device or a pipe is never replaced by a file

@@ -46,8 +46,9 @@ SystemCalls trace_good_run(void (*set_up)(const Board&)) {
   run_program(strace_path(),
               {"-qq", "-E", leak_check_off, "-o", board.at("trace"), TAVOK_BINARY, "8 show.ans"},
               board.path());
-  // The program's own calls run from turning the interrupt key off at its start to setting the
-  // broken-pipe signal back at its end; what comes after is the runtime's (a leak check, say).
+  // The program's own calls run from turning the interrupt key off at its start to putting the
+  // new display file in its place at its end; what comes after is the runtime's (a leak
+  // check, say), and the signals let through again.
   std::vector<std::string> lines;
   std::istringstream trace(board.read("trace").value_or(""));
   std::string line;
@@ -58,7 +59,9 @@ SystemCalls trace_good_run(void (*set_up)(const Board&)) {
     if (first == std::string::npos && line.rfind("rt_sigaction(SIGINT", 0) == 0) {
       first = lines.size();
     }
-    if (line.rfind("rt_sigaction(SIGPIPE", 0) == 0) last = lines.size();
+    if (line.rfind("renameat(", 0) == 0 && line.find("\"show.ans\")") != std::string::npos) {
+      last = lines.size();
+    }
     lines.push_back(line);
   }
   SystemCalls calls;
@@ -66,6 +69,7 @@ SystemCalls trace_good_run(void (*set_up)(const Board&)) {
   for (std::size_t i = 0; i <= last; ++i) {
     std::string name = lines[i].substr(0, lines[i].find('('));
     ++(i < first ? calls.before_start : calls.after_start)[name];
+    if (i >= first) calls.own.push_back(lines[i]);
   }
   return calls;
 }

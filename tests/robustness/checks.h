@@ -26,6 +26,7 @@ std::string strace_path();
 struct SystemCalls {
   std::map<std::string, int> before_start;
   std::map<std::string, int> after_start;
+  std::vector<std::string> own;  ///< The calls after the start, each as strace printed it.
 };
 
 /// Traces a good run on a board set up by `set_up` (set_up_board unless told).
