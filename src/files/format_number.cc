@@ -1,5 +1,6 @@
 #include "files/format_number.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,14 @@ constexpr int kept_digits = 7;
 Text format_number(Single value) {
   Text sign = value < 0 ? "-" : " ";
   if (value == 0) return " 0";
+
+  // A whole number of at most 7 digits (every position a run writes) is its digits as they
+  // stand: the expansion below would keep all of them and add nothing.
+  if (float whole = std::fabs(value); whole < 1e7f && whole == std::floor(whole)) {
+    char written[8];
+    auto [end, error] = std::to_chars(written, written + sizeof written, static_cast<long>(whole));
+    if (error == std::errc()) return sign.append(written, end);
+  }
 
   // The decimal expansion to 16 significant digits: "d.ddddddddddddddde+XX".
   char expansion[40];
