@@ -103,9 +103,11 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
     case Refusal::not_ready: return "the drive is not ready";
     case Refusal::media_error: return "the disk cannot be read";
     case Refusal::untrusted_link:
-      return "a symbolic link that belongs to another user is not followed (only links of "
-             "this user or of root are); put the file or directory itself in its place, or " +
-             platform::own_link_advice(subject);
+      return std::string(
+                 "a symbolic link that belongs to another user is not followed (only "
+                 "links of this user or of root are); put the file or directory itself "
+                 "in its place, or ")
+          .append(platform::own_link_advice(subject));
     case Refusal::link_loop:
       return "its symbolic links lead round in a loop; point the link at the file itself";
     case Refusal::too_many_links:
