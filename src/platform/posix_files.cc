@@ -15,12 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "platform/posix_host.h"
+#include "platform/settling.h"
 #include "shared/temporary_names.h"
 
 namespace platform {
@@ -283,18 +283,19 @@ void note_removed(const std::string& path) {
                 entries.end());
 }
 
-// Waits before the next try of a request that a network file system refused for the moment
-// (another client moving or holding the file): none the first time, then short waits, about
-// a second in all. False once that is spent.
-bool waited_for_share(int& tries) {
-  static constexpr long pauses_ms[] = {0, 1, 2, 4, 8, 16, 32, 64, 125, 250, 250, 250};
-  if (tries >= static_cast<int>(std::size(pauses_ms))) return false;
+// Pauses the run, however often a signal breaks the pause.
+void sleep_milliseconds(unsigned milliseconds) {
   struct timespec pause {
-    0, pauses_ms[tries++] * 1000000L
+    static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L
   };
-  while (pause.tv_nsec > 0 && ::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
-  return true;
+}
+
+// Waits before the next try of a request that a network file system refused for the moment
+// (another client moving or holding the file). False once the wait is spent.
+bool waited_for_share(int& tries) {
+  return waited_out(Holdup::network_share, tries, sleep_milliseconds);
 }
 
 // True when the directory holds a file of the name.

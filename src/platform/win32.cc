@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/settling.h"
 #include "shared/temporary_names.h"
 
 namespace platform {
@@ -19,11 +20,6 @@ namespace {
 // Files are opened in every sharing mode, deleting included, so that overlapping runs can each
 // put a new file in an old one's place.
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// How often, and how far apart, a request that meets another program holding the file is made
-// again: 200 ms in all.
-constexpr int settling_attempts = 40;
-constexpr DWORD settling_pause_milliseconds = 5;
 
 bool input_console = false;
 bool output_console = false;
@@ -116,12 +112,13 @@ Result<Handle> opened(HANDLE handle) {
 // ERROR_SHARING_VIOLATION for one that lasted.
 template <typename Request, typename Passing>
 DWORD settled(Request request, Passing passing) {
-  for (int attempt = 0;; ++attempt) {
+  for (int tries = 0;;) {
     if (request()) return ERROR_SUCCESS;
     DWORD error = GetLastError();
     if (!passing(error)) return error;
-    if (attempt == settling_attempts) return ERROR_SHARING_VIOLATION;
-    Sleep(settling_pause_milliseconds);
+    if (!waited_out(Holdup::sharing_violation, tries, [](unsigned pause) { Sleep(pause); })) {
+      return ERROR_SHARING_VIOLATION;
+    }
   }
 }
 
