@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/posix_host.h"
+#include "platform/replacement_policy.h"
 #include "platform/settling.h"
 #include "shared/temporary_names.h"
 
@@ -44,7 +45,6 @@ struct Directory {
   Refusal listing_refusal = Refusal::none;  ///< Why it could not be listed (then names are
                                             ///< looked at one by one).
   std::vector<Named> entries;
-  bool swept = false;        ///< Its stale new files have been looked for.
   bool asked_apart = false;  ///< Its names are asked of the host one by one: a network
                              ///< client's listing may lag behind other machines' changes.
 };
@@ -415,42 +415,48 @@ Result<OpenFile> open_existing(const std::string& path, int access) {
 }
 
 // The host's name, as it may stand in the name of a new file.
-std::string host_name_for_files() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return host_for_names("");
-  return host_for_names(name);
+const std::string& own_host() {
+  static const std::string host = [] {
+    char name[256] = {};
+    return host_for_names(::gethostname(name, sizeof name - 1) == 0 ? name : "");
+  }();
+  return host;
 }
 
-// Removes the new files that killed runs on this host left in a directory: over a minute old,
-// and their process gone, whoever owns them by now (the run that made one may have given it
-// the owner of the file it was to replace). A live run never holds one for that long.
-void remove_stale_temporaries(Directory& directory, const std::string& host) {
-  if (directory.swept) return;
-  directory.swept = true;
-  list(directory);
-  std::time_t now = std::time(nullptr);
-  std::vector<std::string> removed;
-  for (const Named& entry : directory.entries) {
-    std::optional<TemporaryName> made = parse_temporary_name(entry.name, host);
-    if (!made) continue;
-    struct stat status {};
-    if (retrying([&] {
-          return ::fstatat(directory.descriptor, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
-        }) != 0) {
-      continue;
+// Removes the new files that killed runs on this host left in a directory, whoever owns them
+// by now (the run that made one may have given it the owner of the file it was to replace).
+// Its files are dated to the second; only plain files are swept.
+void remove_stale_temporaries(Directory& directory, const std::string& path) {
+  static const SweepRules rules{own_host(), 1, false};
+  SweepCalls calls;
+  calls.now = [] { return static_cast<long long>(std::time(nullptr)); };
+  calls.list = [&](const auto& take) {
+    list(directory);
+    for (const Named& entry : directory.entries) {
+      take(entry.name, [&]() -> std::optional<long long> {
+        struct stat status {};
+        if (retrying([&] {
+              return ::fstatat(directory.descriptor, entry.name.c_str(), &status,
+                               AT_SYMLINK_NOFOLLOW);
+            }) != 0 ||
+            !S_ISREG(status.st_mode)) {
+          return std::nullopt;
+        }
+        return static_cast<long long>(status.st_mtime);
+      });
     }
-    bool stale = S_ISREG(status.st_mode) && status.st_mtime + stale_after_seconds < now &&
-                 ::kill(static_cast<pid_t>(made->process), 0) != 0 && errno == ESRCH;
-    if (stale && ::unlinkat(directory.descriptor, entry.name.c_str(), 0) == 0) {
-      removed.push_back(entry.name);
-    }
-  }
-  for (const std::string& name : removed) {
+  };
+  calls.gone = [](unsigned long process) {
+    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+  };
+  calls.remove = [&](const std::string& name) {
+    if (::unlinkat(directory.descriptor, name.c_str(), 0) != 0) return;
     auto same = [&](const Named& entry) { return entry.name == name; };
     directory.entries.erase(
         std::remove_if(directory.entries.begin(), directory.entries.end(), same),
         directory.entries.end());
-  }
+  };
+  sweep_stale_temporaries(path, rules, calls);
 }
 
 mode_t process_umask() {
@@ -504,6 +510,7 @@ void forget_directories() {
   for (auto& [path, directory] : directories)
     ::close(directory.descriptor);
   directories.clear();
+  forget_swept_directories();
 }
 
 Result<std::vector<std::string>> current_directory(char) {
@@ -593,12 +600,12 @@ FileModel model_of(Handle handle) {
 
 Result<Temporary> create_temporary_beside(const std::string& target, const FileModel& model) {
   static unsigned serial = 0;
-  static const std::string host = host_name_for_files();
+  const std::string& host = own_host();
   Walk walk;
   std::string directory = split_path(target).first;
   Result<Directory*> holder = directory_at(directory, walk);
   if (holder.refusal != Refusal::none) return refused<Temporary>(holder.refusal, holder.at);
-  remove_stale_temporaries(*holder.value, host);
+  remove_stale_temporaries(*holder.value, directory);
   int base = holder.value->descriptor;
   Result<Temporary> made;
   for (int attempt = 0; attempt < 100; ++attempt) {
