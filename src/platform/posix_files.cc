@@ -599,35 +599,24 @@ FileModel model_of(Handle handle) {
 }
 
 Result<Temporary> create_temporary_beside(const std::string& target, const FileModel& model) {
-  static unsigned serial = 0;
-  const std::string& host = own_host();
   Walk walk;
   std::string directory = split_path(target).first;
   Result<Directory*> holder = directory_at(directory, walk);
   if (holder.refusal != Refusal::none) return refused<Temporary>(holder.refusal, holder.at);
-  remove_stale_temporaries(*holder.value, directory);
-  int base = holder.value->descriptor;
-  Result<Temporary> made;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    static const pid_t process = ::getpid();
-    std::string name = temporary_name(static_cast<unsigned long>(process), ++serial, host);
-    made.value.path = joined(directory, name);
+  Directory& place = *holder.value;
+  remove_stale_temporaries(place, directory);
+  static NewNames names{static_cast<unsigned long>(::getpid()), own_host()};
+  return create_under_new_name(joined(directory, ""), names, [&](const std::string& name) {
     // No one else can open it until it has its final owner and mode.
     int descriptor = retrying([&] {
-      return ::openat(base, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+      return ::openat(place.descriptor, name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     });
-    if (descriptor < 0 && errno == EEXIST) continue;
-    if (descriptor < 0) {
-      made.refusal = refusal_of_host_error(errno);
-      return made;
-    }
-    give_final_attributes(descriptor, model, *holder.value);
-    made.value.handle = descriptor;
-    return made;
-  }
-  made.refusal = Refusal::other;
-  return made;
+    if (descriptor < 0 && errno == EEXIST) return Creation{.name_taken = true};
+    if (descriptor < 0) return Creation{.refusal = refusal_of_host_error(errno)};
+    give_final_attributes(descriptor, model, place);
+    return Creation{.handle = descriptor};
+  });
 }
 
 std::string reserved_device(const std::string&) { return std::string(); }

@@ -11,6 +11,22 @@ std::set<std::string> swept;
 
 }  // namespace
 
+Result<Temporary> create_under_new_name(const std::string& directory, NewNames& names,
+                                        const std::function<Creation(const std::string&)>& create) {
+  Result<Temporary> made;
+  for (int attempt = 0; attempt < most_name_attempts; ++attempt) {
+    std::string name = temporary_name(names.process, ++names.serial, names.host);
+    made.value.path = directory + name;
+    Creation created = create(name);
+    if (created.name_taken) continue;
+    made.value.handle = created.handle;
+    made.refusal = created.refusal;
+    return made;
+  }
+  made.refusal = Refusal::other;
+  return made;
+}
+
 bool is_data_backup(const TemporaryName& name) { return name.moved_aside && name.serial == 1; }
 
 bool is_stale_temporary(std::string_view name, long long now, const SweepRules& rules,

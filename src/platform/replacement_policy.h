@@ -1,18 +1,44 @@
 #ifndef TAVOK_PLATFORM_REPLACEMENT_POLICY_H
 #define TAVOK_PLATFORM_REPLACEMENT_POLICY_H
 
-// The rules by which every host replaces a file through a new one beside it: which new files
-// that killed runs left behind a run removes, once a run in each directory. The host lists,
-// dates and removes the names, and asks after their processes; what it decides is here.
+// The rules by which every host replaces a file through a new one beside it: the name a new
+// file gets, and which new files that killed runs left behind a run removes, once a run in
+// each directory. The host creates, lists, dates and removes the files, and asks after their
+// processes; what it decides is here.
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "shared/temporary_names.h"
 
 namespace platform {
+
+/// The names that this process gives its new files, one after another.
+struct NewNames {
+  unsigned long process = 0;  ///< This process.
+  std::string host;           ///< This host, as host_for_names gives it.
+  unsigned long serial = 0;   ///< The serial of the last name tried.
+};
+
+/// So many names in a row are tried, each taken by a file already there, before a new file is
+/// given up.
+inline constexpr int most_name_attempts = 100;
+
+/// What a host's exclusive creation of a file under one name came to.
+struct Creation {
+  Handle handle = -1;               ///< The new file, open for writing; or -1.
+  Refusal refusal = Refusal::none;  ///< Why the host refused to make it, if it did.
+  bool name_taken = false;          ///< A file of that name is there: the next name is tried.
+};
+
+/// Creates a new file, by `create`, under the next of `names` that no file has; its path is
+/// the name put after `directory` (which ends where a name begins). A refusal other than a
+/// name taken ends the tries; most_name_attempts names taken in a row are refused as `other`.
+Result<Temporary> create_under_new_name(const std::string& directory, NewNames& names,
+                                        const std::function<Creation(const std::string&)>& create);
 
 /// True when a new file's name is the old file of a data file moved aside: the first file that
 /// a run of an earlier build replaced (the position file, or the one file of a list command).

@@ -103,11 +103,6 @@ Handle as_handle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 
 HANDLE as_native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-Result<Handle> opened(HANDLE handle) {
-  if (handle == INVALID_HANDLE_VALUE) return {-1, last_refusal()};
-  return {as_handle(handle), Refusal::none};
-}
-
 // Makes a request again while it meets a refusal that passes in a moment (another program
 // holding the file for an instant): ERROR_SUCCESS, the refusal that does not pass, or
 // ERROR_SHARING_VIOLATION for one that lasted.
@@ -777,7 +772,6 @@ bool look_again(const std::string&, int&) { return false; }
 FileModel model_of(Handle) { return {}; }
 
 Result<Temporary> create_temporary_beside(const std::string& target, const FileModel&) {
-  static unsigned serial = 0;
   std::string directory = target.substr(0, target.find_last_of('\\') + 1);
   remove_stale_temporaries(directory);
   // The new file carries the old one's hidden, system and archive marks from the start.
@@ -785,28 +779,25 @@ Result<Temporary> create_temporary_beside(const std::string& target, const FileM
   DWORD old_attributes = GetFileAttributesW(old_name.c_str());
   bool old_exists = old_attributes != INVALID_FILE_ATTRIBUTES;
   DWORD attributes = old_exists ? old_attributes & kept_attributes : 0;
-  Result<Temporary> made;
-  std::string& path = made.value.path;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    path = directory + temporary_name(GetCurrentProcessId(), ++serial, own_host());
+  static NewNames names{GetCurrentProcessId(), own_host()};
+  return create_under_new_name(directory, names, [&](const std::string& name) {
+    const std::wstring path = wide(directory + name);
     // Shared with no one while it is written: it takes the old file's access list only now.
     HANDLE file =
-        CreateFileW(wide(path).c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0, nullptr,
-                    CREATE_NEW, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
-    if (file != INVALID_HANDLE_VALUE && old_exists && !copy_access_list(old_name, file)) {
+        CreateFileW(path.c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0, nullptr, CREATE_NEW,
+                    attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+      return Creation{.name_taken = true};
+    }
+    if (file == INVALID_HANDLE_VALUE) return Creation{.refusal = last_refusal()};
+    if (old_exists && !copy_access_list(old_name, file)) {
       // Without the old file's access list, the new one would let in others than it did.
       CloseHandle(file);
-      DeleteFileW(wide(path).c_str());
-      return {{}, Refusal::access_denied};
+      DeleteFileW(path.c_str());
+      return Creation{.refusal = Refusal::access_denied};
     }
-    Result<Handle> handle = opened(file);
-    made.value.handle = handle.value;
-    made.refusal = handle.refusal;
-    return made;
-  }
-  made.refusal = Refusal::other;
-  return made;
+    return Creation{.handle = as_handle(file)};
+  });
 }
 
 bool restore_interrupted_replacement(const std::string& directory, const std::string& name) {

@@ -112,3 +112,46 @@ TEST(ReplacementPolicy, EachDirectoryIsSweptOnceARunAllListedBeforeAnyIsRemoved)
   platform::forget_swept_directories();
   EXPECT_EQ(sweep("/board-a"), board_a);
 }
+
+TEST(ReplacementPolicy, ANewFileTakesTheNextNameThatNoFileHas) {
+  using platform::Refusal;
+  constexpr int always = 1000;
+  struct Case {
+    const char* what;
+    int taken;        // names taken before the host answers
+    Refusal answer;   // then: made (none) or refused
+    int tries;        // names handed to the host
+    Refusal refusal;  // what the caller is told
+  } cases[] = {
+      {"made at once", 0, Refusal::none, 1, Refusal::none},
+      {"three names taken", 3, Refusal::none, 4, Refusal::none},
+      {"the last name free", platform::most_name_attempts - 1, Refusal::none, 100, Refusal::none},
+      {"refused at once", 0, Refusal::access_denied, 1, Refusal::access_denied},
+      {"refused after a name taken", 1, Refusal::no_space, 2, Refusal::no_space},
+      {"every name taken", always, Refusal::none, 100, Refusal::other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::NewNames names{4711, "node1", 20};
+    std::vector<std::string> tried;
+    platform::Result<platform::Temporary> made =
+        platform::create_under_new_name("/board/", names, [&](const std::string& name) {
+          tried.push_back(name);
+          if (static_cast<int>(tried.size()) <= c.taken) {
+            return platform::Creation{.name_taken = true};
+          }
+          if (c.answer != Refusal::none) return platform::Creation{.refusal = c.answer};
+          return platform::Creation{.handle = 7};
+        });
+    EXPECT_EQ(made.refusal, c.refusal);
+    ASSERT_EQ(static_cast<int>(tried.size()), c.tries);
+    // Each try is this process's next serial on this host, and the series goes on from there.
+    for (int i = 0; i < c.tries; ++i)
+      EXPECT_EQ(tried[i], temporary_name(4711, 21 + i, "node1"));
+    EXPECT_EQ(names.serial, 20u + c.tries);
+    EXPECT_EQ(made.value.handle, c.refusal == Refusal::none ? 7 : -1);
+    if (c.refusal == Refusal::none) {
+      EXPECT_EQ(made.value.path, "/board/" + tried.back());
+    }
+  }
+}
