@@ -15,12 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "platform/posix_host.h"
+#include "platform/replacement_policy.h"
+#include "platform/settling.h"
 #include "shared/temporary_names.h"
 
 namespace platform {
@@ -45,7 +46,6 @@ struct Directory {
   Refusal listing_refusal = Refusal::none;  ///< Why it could not be listed (then names are
                                             ///< looked at one by one).
   std::vector<Named> entries;
-  bool swept = false;        ///< Its stale new files have been looked for.
   bool asked_apart = false;  ///< Its names are asked of the host one by one: a network
                              ///< client's listing may lag behind other machines' changes.
 };
@@ -287,18 +287,19 @@ void note_removed(const std::string& path) {
                 entries.end());
 }
 
-// Waits before the next try of a request that a network file system refused for the moment
-// (another client moving or holding the file): none the first time, then short waits, about
-// a second in all. False once that is spent.
-bool waited_for_share(int& tries) {
-  static constexpr long pauses_ms[] = {0, 1, 2, 4, 8, 16, 32, 64, 125, 250, 250, 250};
-  if (tries >= static_cast<int>(std::size(pauses_ms))) return false;
+// Pauses the run, however often a signal breaks the pause.
+void sleep_milliseconds(unsigned milliseconds) {
   struct timespec pause {
-    0, pauses_ms[tries++] * 1000000L
+    static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L
   };
-  while (pause.tv_nsec > 0 && ::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
-  return true;
+}
+
+// Waits before the next try of a request that a network file system refused for the moment
+// (another client moving or holding the file). False once the wait is spent.
+bool waited_for_share(int& tries) {
+  return waited_out(Holdup::network_share, tries, sleep_milliseconds);
 }
 
 // True when the directory holds a file of the name.
@@ -423,42 +424,48 @@ Result<OpenFile> open_existing(const std::string& path, int access) {
 }
 
 // The host's name, as it may stand in the name of a new file.
-std::string host_name_for_files() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return host_for_names("");
-  return host_for_names(name);
+const std::string& own_host() {
+  static const std::string host = [] {
+    char name[256] = {};
+    return host_for_names(::gethostname(name, sizeof name - 1) == 0 ? name : "");
+  }();
+  return host;
 }
 
-// Removes the new files that killed runs on this host left in a directory: over a minute old,
-// and their process gone, whoever owns them by now (the run that made one may have given it
-// the owner of the file it was to replace). A live run never holds one for that long.
-void remove_stale_temporaries(Directory& directory, const std::string& host) {
-  if (directory.swept) return;
-  directory.swept = true;
-  list(directory);
-  std::time_t now = std::time(nullptr);
-  std::vector<std::string> removed;
-  for (const Named& entry : directory.entries) {
-    std::optional<TemporaryName> made = parse_temporary_name(entry.name, host);
-    if (!made) continue;
-    struct stat status {};
-    if (retrying([&] {
-          return ::fstatat(directory.descriptor, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
-        }) != 0) {
-      continue;
+// Removes the new files that killed runs on this host left in a directory, whoever owns them
+// by now (the run that made one may have given it the owner of the file it was to replace).
+// Its files are dated to the second; only plain files are swept.
+void remove_stale_temporaries(Directory& directory, const std::string& path) {
+  static const SweepRules rules{own_host(), 1, false};
+  SweepCalls calls;
+  calls.now = [] { return static_cast<long long>(std::time(nullptr)); };
+  calls.list = [&](const auto& take) {
+    list(directory);
+    for (const Named& entry : directory.entries) {
+      take(entry.name, [&]() -> std::optional<long long> {
+        struct stat status {};
+        if (retrying([&] {
+              return ::fstatat(directory.descriptor, entry.name.c_str(), &status,
+                               AT_SYMLINK_NOFOLLOW);
+            }) != 0 ||
+            !S_ISREG(status.st_mode)) {
+          return std::nullopt;
+        }
+        return static_cast<long long>(status.st_mtime);
+      });
     }
-    bool stale = S_ISREG(status.st_mode) && status.st_mtime + stale_after_seconds < now &&
-                 ::kill(static_cast<pid_t>(made->process), 0) != 0 && errno == ESRCH;
-    if (stale && ::unlinkat(directory.descriptor, entry.name.c_str(), 0) == 0) {
-      removed.push_back(entry.name);
-    }
-  }
-  for (const std::string& name : removed) {
+  };
+  calls.gone = [](unsigned long process) {
+    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+  };
+  calls.remove = [&](const std::string& name) {
+    if (::unlinkat(directory.descriptor, name.c_str(), 0) != 0) return;
     auto same = [&](const Named& entry) { return entry.name == name; };
     directory.entries.erase(
         std::remove_if(directory.entries.begin(), directory.entries.end(), same),
         directory.entries.end());
-  }
+  };
+  sweep_stale_temporaries(path, rules, calls);
 }
 
 mode_t process_umask() {
@@ -512,6 +519,7 @@ void forget_directories() {
   for (auto& [path, directory] : directories)
     ::close(directory.descriptor);
   directories.clear();
+  forget_swept_directories();
 }
 
 Result<std::vector<std::string>> current_directory(char) {
@@ -604,35 +612,24 @@ FileModel model_of(const OpenFile& file) {
 }
 
 Result<Temporary> create_temporary_beside(const std::string& target, const FileModel& model) {
-  static unsigned serial = 0;
-  static const std::string host = host_name_for_files();
   Walk walk;
   std::string directory = split_path(target).first;
   Result<Directory*> holder = directory_at(directory, walk);
   if (holder.refusal != Refusal::none) return refused<Temporary>(holder.refusal, holder.at);
-  remove_stale_temporaries(*holder.value, host);
-  int base = holder.value->descriptor;
-  Result<Temporary> made;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    static const pid_t process = ::getpid();
-    std::string name = temporary_name(static_cast<unsigned long>(process), ++serial, host);
-    made.value.path = joined(directory, name);
+  Directory& place = *holder.value;
+  remove_stale_temporaries(place, directory);
+  static NewNames names{static_cast<unsigned long>(::getpid()), own_host()};
+  return create_under_new_name(joined(directory, ""), names, [&](const std::string& name) {
     // No one else can open it until it has its final owner and mode.
     int descriptor = retrying([&] {
-      return ::openat(base, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+      return ::openat(place.descriptor, name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     });
-    if (descriptor < 0 && errno == EEXIST) continue;
-    if (descriptor < 0) {
-      made.refusal = refusal_of_host_error(errno);
-      return made;
-    }
-    give_final_attributes(descriptor, model, *holder.value);
-    made.value.handle = descriptor;
-    return made;
-  }
-  made.refusal = Refusal::other;
-  return made;
+    if (descriptor < 0 && errno == EEXIST) return Creation{.name_taken = true};
+    if (descriptor < 0) return Creation{.refusal = refusal_of_host_error(errno)};
+    give_final_attributes(descriptor, model, place);
+    return Creation{.handle = descriptor};
+  });
 }
 
 std::string reserved_device(const std::string&) { return std::string(); }

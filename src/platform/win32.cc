@@ -11,6 +11,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/replacement_policy.h"
+#include "platform/settling.h"
 #include "shared/temporary_names.h"
 
 namespace platform {
@@ -19,11 +21,6 @@ namespace {
 // Files are opened in every sharing mode, deleting included, so that overlapping runs can each
 // put a new file in an old one's place.
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// How often, and how far apart, a request that meets another program holding the file is made
-// again: 200 ms in all.
-constexpr int settling_attempts = 40;
-constexpr DWORD settling_pause_milliseconds = 5;
 
 bool input_console = false;
 bool output_console = false;
@@ -106,22 +103,18 @@ Handle as_handle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 
 HANDLE as_native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-Result<Handle> opened(HANDLE handle) {
-  if (handle == INVALID_HANDLE_VALUE) return {-1, last_refusal()};
-  return {as_handle(handle), Refusal::none};
-}
-
 // Makes a request again while it meets a refusal that passes in a moment (another program
 // holding the file for an instant): ERROR_SUCCESS, the refusal that does not pass, or
 // ERROR_SHARING_VIOLATION for one that lasted.
 template <typename Request, typename Passing>
 DWORD settled(Request request, Passing passing) {
-  for (int attempt = 0;; ++attempt) {
+  for (int tries = 0;;) {
     if (request()) return ERROR_SUCCESS;
     DWORD error = GetLastError();
     if (!passing(error)) return error;
-    if (attempt == settling_attempts) return ERROR_SHARING_VIOLATION;
-    Sleep(settling_pause_milliseconds);
+    if (!waited_out(Holdup::sharing_violation, tries, [](unsigned pause) { Sleep(pause); })) {
+      return ERROR_SHARING_VIOLATION;
+    }
   }
 }
 
@@ -661,11 +654,6 @@ namespace {
 // Earlier builds moved the old file aside to a name of its own first; a run killed between
 // their two renames left the old file only under that name.
 
-// True when a new file's name is the old file of a data file moved aside: the first file that
-// a run of an earlier build replaced (the position file, or the one file of a list command).
-// A later one was a display file, which every run writes anew.
-bool is_data_backup(const TemporaryName& name) { return name.moved_aside && name.serial == 1; }
-
 // This host's name, as it stands in the names of new files.
 const std::string& own_host() {
   static const std::string host = [] {
@@ -677,10 +665,10 @@ const std::string& own_host() {
   return host;
 }
 
-// True when the process that made a new file of this host has ended.
-bool maker_is_gone(const TemporaryName& name) {
+// True when the process of this number has ended.
+bool process_gone(unsigned long number) {
   HANDLE process =
-      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(name.process));
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(number));
   if (process == nullptr) return true;
   DWORD status = 0;
   bool ended = GetExitCodeProcess(process, &status) && status != STILL_ACTIVE;
@@ -688,41 +676,45 @@ bool maker_is_gone(const TemporaryName& name) {
   return ended;
 }
 
-// Calls `visit` with each name of this host's new files in a directory and what it says.
+// Calls `visit` with each name in a directory that looks like one of this host's new files,
+// and what the search found of it.
 template <typename Visit>
 void for_each_temporary(const std::string& directory, Visit visit) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(
-      wide(with_separator(directory) + ".tavok-*@" + own_host() + ".tmp").c_str(), &found);
+      wide(with_separator(directory) + temporary_name_pattern(own_host())).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    std::string name = narrow(found.cFileName);
-    if (std::optional<TemporaryName> made = parse_temporary_name(name, own_host())) {
-      visit(name, *made, found);
-    }
+    visit(narrow(found.cFileName), found);
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
 
-// Removes the new files that killed runs on this host left in a directory: over a minute old,
-// and their process gone. A data file's backup of an earlier build is the only copy of that
-// file, and is kept until a run puts it back.
+// A time of the host's files and clock, in its 100 ns ticks.
+long long ticks_of(const FILETIME& time) {
+  return static_cast<long long>(ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
+}
+
+// Removes the new files that killed runs on this host left in a directory. Its files are dated
+// in 100 ns ticks, and an earlier build's data backups stay.
 void remove_stale_temporaries(const std::string& directory) {
-  FILETIME now_file;
-  GetSystemTimeAsFileTime(&now_file);
-  ULARGE_INTEGER now{{now_file.dwLowDateTime, now_file.dwHighDateTime}};
-  std::vector<std::string> stale;
-  for_each_temporary(directory, [&](const std::string& name, const TemporaryName& made,
-                                    const WIN32_FIND_DATAW& found) {
-    ULARGE_INTEGER written{
-        {found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime}};
-    bool old = now.QuadPart > written.QuadPart &&
-               now.QuadPart - written.QuadPart >
-                   static_cast<unsigned long long>(stale_after_seconds) * 10000000ULL;  // 100 ns
-    if (old && !is_data_backup(made) && maker_is_gone(made)) stale.push_back(name);
-  });
-  for (const std::string& name : stale)
+  static const SweepRules rules{own_host(), 10000000, true};
+  SweepCalls calls;
+  calls.now = [] {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return ticks_of(now);
+  };
+  calls.list = [&](const auto& take) {
+    for_each_temporary(directory, [&](const std::string& name, const WIN32_FIND_DATAW& found) {
+      take(name, [&]() -> std::optional<long long> { return ticks_of(found.ftLastWriteTime); });
+    });
+  };
+  calls.gone = process_gone;
+  calls.remove = [&](const std::string& name) {
     DeleteFileW(wide(with_separator(directory) + name).c_str());
+  };
+  sweep_stale_temporaries(directory, rules, calls);
 }
 
 // The attributes that a file keeps when another takes its place.
@@ -780,40 +772,32 @@ bool look_again(const std::string&, int&) { return false; }
 FileModel model_of(const OpenFile&) { return {}; }
 
 Result<Temporary> create_temporary_beside(const std::string& target, const FileModel&) {
-  static unsigned serial = 0;
   std::string directory = target.substr(0, target.find_last_of('\\') + 1);
-  static std::vector<std::string> swept;
-  if (std::find(swept.begin(), swept.end(), directory) == swept.end()) {
-    remove_stale_temporaries(directory);
-    swept.push_back(directory);
-  }
+  remove_stale_temporaries(directory);
   // The new file carries the old one's hidden, system and archive marks from the start.
   const std::wstring old_name = wide(target);
   DWORD old_attributes = GetFileAttributesW(old_name.c_str());
   bool old_exists = old_attributes != INVALID_FILE_ATTRIBUTES;
   DWORD attributes = old_exists ? old_attributes & kept_attributes : 0;
-  Result<Temporary> made;
-  std::string& path = made.value.path;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    path = directory + temporary_name(GetCurrentProcessId(), ++serial, own_host());
+  static NewNames names{GetCurrentProcessId(), own_host()};
+  return create_under_new_name(directory, names, [&](const std::string& name) {
+    const std::wstring path = wide(directory + name);
     // Shared with no one while it is written: it takes the old file's access list only now.
     HANDLE file =
-        CreateFileW(wide(path).c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0, nullptr,
-                    CREATE_NEW, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
-    if (file != INVALID_HANDLE_VALUE && old_exists && !copy_access_list(old_name, file)) {
+        CreateFileW(path.c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0, nullptr, CREATE_NEW,
+                    attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+      return Creation{.name_taken = true};
+    }
+    if (file == INVALID_HANDLE_VALUE) return Creation{.refusal = last_refusal()};
+    if (old_exists && !copy_access_list(old_name, file)) {
       // Without the old file's access list, the new one would let in others than it did.
       CloseHandle(file);
-      DeleteFileW(wide(path).c_str());
-      return {{}, Refusal::access_denied};
+      DeleteFileW(path.c_str());
+      return Creation{.refusal = Refusal::access_denied};
     }
-    Result<Handle> handle = opened(file);
-    made.value.handle = handle.value;
-    made.refusal = handle.refusal;
-    return made;
-  }
-  made.refusal = Refusal::other;
-  return made;
+    return Creation{.handle = as_handle(file)};
+  });
 }
 
 bool restore_interrupted_replacement(const std::string& directory, const std::string& name) {
@@ -821,10 +805,10 @@ bool restore_interrupted_replacement(const std::string& directory, const std::st
   // is the one such backup in the directory: it is then the file that the killed run was
   // replacing.
   std::vector<std::string> backups;
-  for_each_temporary(
-      directory, [&](const std::string& found, const TemporaryName& made, const WIN32_FIND_DATAW&) {
-        if (is_data_backup(made) && maker_is_gone(made)) backups.push_back(found);
-      });
+  for_each_temporary(directory, [&](const std::string& found, const WIN32_FIND_DATAW&) {
+    std::optional<TemporaryName> made = parse_temporary_name(found, own_host());
+    if (made && is_data_backup(*made) && process_gone(made->process)) backups.push_back(found);
+  });
   if (backups.size() != 1) return false;
   const std::string folder = with_separator(directory);
   return MoveFileExW(wide(folder + backups.front()).c_str(), wide(folder + name).c_str(),

@@ -26,6 +26,10 @@ std::string temporary_name(unsigned long process, unsigned long serial, std::str
          std::string(host) + std::string(ending);
 }
 
+std::string temporary_name_pattern(std::string_view host) {
+  return std::string(prefix) + "*@" + std::string(host) + std::string(ending);
+}
+
 std::string host_for_names(std::string_view host) {
   if (host.empty()) return "localhost";
   std::string safe;

@@ -29,6 +29,10 @@ std::string temporary_name(unsigned long process, unsigned long serial, std::str
 /// any other byte as '_', and "localhost" for none.
 std::string host_for_names(std::string_view host);
 
+/// A search pattern that every name of a new file made on `host` matches, '*' standing for
+/// the process and serial: for a host whose directory search takes one.
+std::string temporary_name_pattern(std::string_view host);
+
 /// What a directory entry's name says when it is a new file made on `host` (as
 /// host_for_names gives it), or nothing for any other name.
 std::optional<TemporaryName> parse_temporary_name(std::string_view name, std::string_view host);

@@ -4,6 +4,7 @@
 
 TEST(TemporaryNames, ANewFileIsKnownByItsHostAndNothingElseIs) {
   EXPECT_EQ(temporary_name(4711, 2, "node1"), ".tavok-4711-2@node1.tmp");
+  EXPECT_EQ(temporary_name_pattern("node1"), ".tavok-*@node1.tmp");
   struct Case {
     const char* name;
     bool known;
