@@ -42,10 +42,14 @@ bool is_stale_temporary(std::string_view name, long long now, const SweepRules& 
 void sweep_stale_temporaries(const std::string& directory, const SweepRules& rules,
                              const SweepCalls& calls) {
   if (!swept.insert(directory).second) return;
-  const long long now = calls.now();
+  // The clock is asked only once a name is a new file's: most directories hold none, and the
+  // first look at the clock costs a run a page of the host's.
+  std::optional<long long> now;
   std::vector<std::string> stale;
   calls.list([&](const std::string& name, const FileDate& modified) {
-    if (is_stale_temporary(name, now, rules, modified, calls.gone)) stale.push_back(name);
+    if (!parse_temporary_name(name, rules.host)) return;
+    if (!now) now = calls.now();
+    if (is_stale_temporary(name, *now, rules, modified, calls.gone)) stale.push_back(name);
   });
   for (const std::string& name : stale)
     calls.remove(name);

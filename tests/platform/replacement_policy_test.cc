@@ -77,6 +77,7 @@ TEST(ReplacementPolicy, EachDirectoryIsSweptOnceARunAllListedBeforeAnyIsRemoved)
   std::map<std::string, std::vector<std::string>> directories = {
       {"/board-a", {"tavok.txt", killed, fresh, ".tavok-70-5@node2.tmp"}},
       {"/board-b", {killed}},
+      {"/board-c", {"tavok.txt", "show.ans"}},
   };
   std::vector<std::string> calls;
   auto sweep = [&](const std::string& directory) {
@@ -97,17 +98,16 @@ TEST(ReplacementPolicy, EachDirectoryIsSweptOnceARunAllListedBeforeAnyIsRemoved)
     platform::sweep_stale_temporaries(directory, posix, host);
     return calls;
   };
-  const std::vector<std::string> board_a = {"now",
-                                            "list tavok.txt",
-                                            "list " + killed,
-                                            "list " + fresh,
-                                            "list .tavok-70-5@node2.tmp",
-                                            "remove " + killed};
+  // The clock is asked once, at the first new file's name.
+  const std::vector<std::string> board_a = {
+      "list tavok.txt",  "list " + killed, "now", "list " + fresh, "list .tavok-70-5@node2.tmp",
+      "remove " + killed};
   platform::forget_swept_directories();
   EXPECT_EQ(sweep("/board-a"), board_a);
   EXPECT_EQ(sweep("/board-a"), std::vector<std::string>{});
   EXPECT_EQ(sweep("/board-b"),
-            (std::vector<std::string>{"now", "list " + killed, "remove " + killed}));
+            (std::vector<std::string>{"list " + killed, "now", "remove " + killed}));
+  EXPECT_EQ(sweep("/board-c"), (std::vector<std::string>{"list tavok.txt", "list show.ans"}));
   // A process that goes on past a run's files sweeps again.
   platform::forget_swept_directories();
   EXPECT_EQ(sweep("/board-a"), board_a);
