@@ -539,7 +539,8 @@ Result<std::vector<std::string>> current_directory(char) {
     Walk walk;
     Result<Directory*> here = directory_at(".", walk);
     if (here.refusal == Refusal::none) {
-      directories[buffer].descriptor = here.value->descriptor;
+      // The whole of it moves: a descriptor already read from is no longer at its start.
+      directories[buffer] = std::move(*here.value);
       directories.erase(".");
     }
   }

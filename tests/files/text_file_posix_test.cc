@@ -146,3 +146,14 @@ TEST(TextFilePosix, AReadOnlyFileSystemIsPermissionDenied) {
   std::filesystem::current_path(unused.path());
   EXPECT_EQ(read_file(disk.path() + "/tavok.pla"), " 3 \r\n");
 }
+
+TEST(TextFilePosix, TheCurrentDirectoryListedByARelativeNameIsListedWholeByItsFullName) {
+  Board board;
+  board.write("f.txt", "x");
+  InsideBoard inside(board);
+  platform::forget_directories();
+  ASSERT_EQ(platform::look_up(".", "f.txt").value.kind, platform::EntryKind::file);
+  ASSERT_EQ(platform::current_directory('C').refusal, platform::Refusal::none);
+  EXPECT_EQ(platform::look_up(board.path(), "f.txt").value.kind, platform::EntryKind::file);
+  platform::forget_directories();
+}
