@@ -30,6 +30,20 @@ std::unique_ptr<TextFile> held;
 // page at every touch.
 std::unique_ptr<TextFile> spare;
 
+// A build that checks every use of memory frees each closed file's, so that a use after the
+// close is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memory_checked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memory_checked = true;
+#else
+constexpr bool memory_checked = false;
+#endif
+#else
+constexpr bool memory_checked = false;
+#endif
+
 // Each drive's current directory, once asked, while they are kept.
 bool directories_kept = false;
 std::array<std::optional<std::vector<std::string>>, 26> kept_directories;
@@ -64,7 +78,7 @@ void release(int channel) {
   close_own_handle(*file);
   if (!file->temporary_path.empty()) platform::remove_file(file->temporary_path);
   release_signals(*file);
-  if (!spare) spare = std::move(file);
+  if (!spare && !memory_checked) spare = std::move(file);
 }
 
 // A new file's state, in the memory of the last file closed where there is one: the buffer's
