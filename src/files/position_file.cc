@@ -5,13 +5,17 @@
 #include "files/text_file.h"
 #include "platform/platform.h"
 
-std::optional<Single> expected_position() {
+std::optional<ReadAhead> expected_position() {
   try {
     open_file(file_channel, "tavok.pla", FileMode::for_reading);
+    ReadAhead read;
+    read.path = host_name(file_channel);
+    read.state = state_when_opened(file_channel);
     Text line = read_line(file_channel);
     close_file(file_channel);
     double number = parse_number(trim_right(line));
-    return to_single(number);
+    read.position = to_single(number);
+    return read;
   } catch (const Failure&) {
     try {
       close_file(file_channel);
@@ -21,9 +25,15 @@ std::optional<Single> expected_position() {
   }
 }
 
-void read_position(RunState& state, std::optional<Single> read_ahead) {
-  if (read_ahead) {
-    state.position = *read_ahead;  // the file read once: what it held then is the position
+bool unchanged_since(const ReadAhead& read) {
+  if (!read.state) return false;
+  platform::Result<platform::FileState> now = platform::state_at(read.path);
+  return now.refusal == platform::Refusal::none && now.value == *read.state;
+}
+
+void read_position(RunState& state, const std::optional<ReadAhead>& read_ahead) {
+  if (read_ahead && unchanged_since(*read_ahead)) {
+    state.position = read_ahead->position;  // the same file, as it was read ahead
   } else {
     open_file(file_channel, "tavok.pla", FileMode::for_reading);
     std::string path = host_name(file_channel);

@@ -2,17 +2,30 @@
 #define TAVOK_FILES_POSITION_FILE_H
 
 #include <optional>
+#include <string>
 
+#include "platform/platform.h"
 #include "shared/run_state.h"
+
+/// The position file as it was read ahead of the list.
+struct ReadAhead {
+  Single position = 0;                       ///< The number it held.
+  std::string path;                          ///< The file on the host.
+  std::optional<platform::FileState> state;  ///< The file's state when it was opened.
+};
 
 /// The position that the position file holds now, read without judging it: none where the
 /// file cannot be read or its number does not read cleanly (read_position, at its place in the
 /// run, says why).
-std::optional<Single> expected_position();
+std::optional<ReadAhead> expected_position();
 
-/// Reads the position from the position file, or takes the one expected_position read ahead;
-/// past the last entry it becomes 1 and the run is marked as wrapped.
-void read_position(RunState& state, std::optional<Single> read_ahead = std::nullopt);
+/// True when the file read ahead is still the same file, unchanged, under its name: no other
+/// run has saved a position since (a host that cannot tell says false).
+bool unchanged_since(const ReadAhead& read);
+
+/// Reads the position from the position file, or takes the one read ahead where the file is
+/// unchanged since; past the last entry it becomes 1 and the run is marked as wrapped.
+void read_position(RunState& state, const std::optional<ReadAhead>& read_ahead = std::nullopt);
 
 /// Advances the position (unless wrapped) and stores it as the position file's number line.
 void save_position(RunState& state);

@@ -312,6 +312,11 @@ Refusal rewind_to_start(Handle handle);
 /// The state of an open file, asked of the handle itself.
 Result<FileState> state_of(Handle handle);
 
+/// The state of the file that a host path names now, asked by its name without opening it;
+/// a link in its place gives the link's own. POSIX looks with one call; Windows refuses (a
+/// caller then opens the file).
+Result<FileState> state_at(const std::string& path);
+
 /// Writes the bytes, as many as the host takes, and says how many that was.
 Result<std::size_t> write_bytes(Handle handle, const char* bytes, std::size_t size);
 

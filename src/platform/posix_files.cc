@@ -688,6 +688,21 @@ Refusal replace_file(const std::string& source, const std::string& target) {
   return refusal;
 }
 
+Result<FileState> state_at(const std::string& path) {
+  Walk walk;
+  auto [directory, split_name] = split_path(path);
+  const std::string name = split_name;  // a lambda may not take a structured binding
+  Result<Directory*> holder = directory_at(directory, walk);
+  if (holder.refusal != Refusal::none) return refused<FileState>(holder.refusal, holder.at);
+  struct stat status {};
+  if (retrying([&] {
+        return ::fstatat(holder.value->descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+      }) != 0) {
+    return refused<FileState>(refusal_of_host_error(errno));
+  }
+  return {posix::state_of_status(status), Refusal::none};
+}
+
 Refusal remove_file(const std::string& path) {
   Walk walk;
   auto [directory, split_name] = split_path(path);

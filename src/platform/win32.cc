@@ -935,6 +935,9 @@ Refusal rewind_to_start(Handle handle) {
                                                                          : last_refusal();
 }
 
+// Only an open handle tells a file's number here.
+Result<FileState> state_at(const std::string&) { return {{}, Refusal::other}; }
+
 Result<FileState> state_of(Handle handle) {
   BY_HANDLE_FILE_INFORMATION information;
   FILE_BASIC_INFO times;
