@@ -1,6 +1,7 @@
-// Times commands side by side: round after round, each command in turn (so that a change of
-// load on the machine falls on all of them alike), with the position file set back before
-// each run, outside the time taken.
+// Times commands side by side: round after round, each command in turn, each round starting
+// one command further on (so that a change of load on the machine, and what one command
+// leaves behind for the next, fall on all of them alike), with the position file set back
+// before each run, outside the time taken.
 //
 //   interleave time RUNS POSITION -- COMMAND [;; COMMAND]...
 //     One line per command: its median, 10th and 90th percentile in milliseconds.
@@ -98,7 +99,11 @@ int time_commands(int runs, const std::string& position, const std::vector<Comma
   std::vector<std::vector<double>> times(commands.size());
   const int warmup = 3;
   for (int round = 0; round < warmup + runs; ++round) {
-    for (std::size_t c = 0; c < commands.size(); ++c) {
+    // Each round starts one command further on, so that every command follows each of the
+    // others equally often: what one leaves behind (caches, the kernel's free pages) falls on
+    // all of them alike.
+    for (std::size_t turn = 0; turn < commands.size(); ++turn) {
+      std::size_t c = (static_cast<std::size_t>(round) + turn) % commands.size();
       set_position(position);
       Clock::time_point start = Clock::now();
       run_once(commands[c]);
