@@ -104,6 +104,7 @@ KeptEntry count_entries_keeping(RunState& state, std::optional<Single> expected)
   KeptEntry kept;
   // Taken before the first byte is read, so that a change while it is counted shows too.
   kept.list_state = state_when_opened(file_channel);
+  if (!kept.list_state) kept.list_state = state_of_file(file_channel);
   std::optional<std::uint64_t> wanted = expected ? lines_selected(*expected) : std::nullopt;
   if (expected) kept.position = *expected;
   count_open_list(state, wanted.value_or(0), kept);

@@ -25,11 +25,18 @@ std::optional<ReadAhead> expected_position() {
   }
 }
 
+namespace {
+
+// True when the file read ahead is still the same file, unchanged, under its name: no other
+// run has saved a position since. A host that cannot tell says false, and the file is read
+// again.
 bool unchanged_since(const ReadAhead& read) {
   if (!read.state) return false;
   platform::Result<platform::FileState> now = platform::state_at(read.path);
   return now.refusal == platform::Refusal::none && now.value == *read.state;
 }
+
+}  // namespace
 
 void read_position(RunState& state, const std::optional<ReadAhead>& read_ahead) {
   if (read_ahead && unchanged_since(*read_ahead)) {

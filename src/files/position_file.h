@@ -11,17 +11,15 @@
 struct ReadAhead {
   Single position = 0;                       ///< The number it held.
   std::string path;                          ///< The file on the host.
-  std::optional<platform::FileState> state;  ///< The file's state when it was opened.
+  std::optional<platform::FileState> state;  ///< The file's state as its open found it; none
+                                             ///< where the open did not say (it is then read
+                                             ///< again).
 };
 
 /// The position that the position file holds now, read without judging it: none where the
 /// file cannot be read or its number does not read cleanly (read_position, at its place in the
 /// run, says why).
 std::optional<ReadAhead> expected_position();
-
-/// True when the file read ahead is still the same file, unchanged, under its name: no other
-/// run has saved a position since (a host that cannot tell says false).
-bool unchanged_since(const ReadAhead& read);
 
 /// Reads the position from the position file, or takes the one read ahead where the file is
 /// unchanged since; past the last entry it becomes 1 and the run is marked as wrapped.

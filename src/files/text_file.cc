@@ -631,9 +631,7 @@ std::optional<platform::FileState> state_of_file(int channel) {
 
 std::optional<platform::FileState> state_when_opened(int channel) {
   if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return {};
-  const TextFile& file = *channels[static_cast<std::size_t>(channel)];
-  if (file.opened_state) return file.opened_state;
-  return state_of_file(channel);
+  return channels[static_cast<std::size_t>(channel)]->opened_state;
 }
 
 void hold_file(int channel, const Site& site) {

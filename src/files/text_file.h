@@ -108,8 +108,8 @@ void rewind_file(int channel, const Site& site = Site::current());
 /// where the host cannot tell.
 std::optional<platform::FileState> state_of_file(int channel);
 
-/// The state of the file open on a channel as it was when it was opened (asked now where the
-/// open did not look).
+/// The state of the file open on a channel as its open found it; none where the open did not
+/// look (a device, or a host whose open does not say).
 std::optional<platform::FileState> state_when_opened(int channel);
 
 /// Moves the disk file open on a channel aside, still open, so that the channel can take
