@@ -28,6 +28,12 @@ std::string utf16(const std::string& latin1, bool big_endian) {
 const std::string art_as_utf8 = "\xC4\xBF box \xCD\xBB";
 const std::string art = "\xDA\xC4\xBF \xB3 \xC0\xC4\xD9";  // ┌─┐ │ └─┘
 
+// What fix says of UTF-16 without a mark when it is not told to convert it.
+const std::string unmarked_utf16_refused =
+    "tavok-list: tavok.txt has UTF-16's line ends (a NUL byte beside each CR and LF): it was "
+    "saved as UTF-16 without a byte-order mark; convert it: tavok-list fix --from-utf16; "
+    "nothing was changed";
+
 }  // namespace
 
 TEST(ListEncoding, CheckAndFixTellUtf8FromCp437LineByLine) {
@@ -143,9 +149,7 @@ TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
        {"fix"},
        "tavok.txt:1: saved as UTF-16 without a byte-order mark",
        "",
-       "tavok-list: tavok.txt has UTF-16's line ends (a NUL byte beside each CR and LF): it was "
-       "saved as UTF-16 without a byte-order mark; convert it: tavok-list fix --from-utf16; "
-       "nothing was changed"},
+       unmarked_utf16_refused},
       {"big-endian UTF-16 without a mark",
        utf16("A\r\nB \xE9\r\nEnd\r\n", true).substr(2),
        {"fix", "--from-utf16"},
@@ -157,9 +161,7 @@ TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
        {"fix"},
        "tavok.txt:1: saved as UTF-16 without a byte-order mark",
        "",
-       "tavok-list: tavok.txt has UTF-16's line ends (a NUL byte beside each CR and LF): it was "
-       "saved as UTF-16 without a byte-order mark; convert it: tavok-list fix --from-utf16; "
-       "nothing was changed"},
+       unmarked_utf16_refused},
       {"an emoji",
        std::string("\xFF\xFE"
                    "A\0\r\0\n\0\x3D\xD8\x00\xDE\r\0\n\0",
