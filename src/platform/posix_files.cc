@@ -596,19 +596,10 @@ Result<OpenFile> open_for_reading(const std::string& path) { return open_existin
 
 Result<OpenFile> open_for_writing(const std::string& path) { return open_existing(path, O_WRONLY); }
 
+// Every file that open_checked opens comes with its owner, group and modes looked at.
 FileModel model_of(const OpenFile& file) {
   FileModel model = file.looked_at;
-  if (!model.known) {
-    struct stat status {};
-    if (retrying([&] { return ::fstat(static_cast<int>(file.handle), &status); }) != 0) {
-      return model;
-    }
-    model.known = true;
-    model.owner = status.st_uid;
-    model.group = status.st_gid;
-    model.mode = status.st_mode & 07777;
-  }
-  model.access_list = posix::access_list_of(static_cast<int>(file.handle));
+  if (model.known) model.access_list = posix::access_list_of(static_cast<int>(file.handle));
   return model;
 }
 
