@@ -1,5 +1,6 @@
 #include "files/one_liner_list.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "files/text_file.h"
@@ -11,12 +12,20 @@
 
 namespace {
 
+// True for the first bytes that a terminator line may start with; no other line can be one.
+bool may_be_terminator(char first) { return first == 'E' || first == ' '; }
+
 // True when the line is the terminator: "End" once the blanks at both its ends are removed.
 // Most lines are told apart by their first byte alone.
 bool is_terminator(std::string_view line) {
-  if (line.empty() || (line.front() != 'E' && line.front() != ' ')) return false;
+  if (line.empty() || !may_be_terminator(line.front())) return false;
   return trimmed(line) == "End";
 }
+
+// The count a single-precision counter reaches by steps of one before a step no longer adds
+// one to it: lines are counted many at a time only below it, so that the count comes out as
+// counting them one by one gives it.
+constexpr Single exact_count_limit = 16777216.0f;
 
 // The number of lines that selecting reads for a position: none below 1, else its whole
 // part; nothing where the position is so large that a count in single precision stops
@@ -54,6 +63,16 @@ void count_open_list(RunState& state, std::uint64_t wanted, KeptEntry& kept) {
   std::string_view line;
   std::uint64_t line_number = 1;
   while (true) {
+    // Lines that can be neither the one kept, nor the terminator, nor the last are passed over
+    // many at a time; each counts as the loop below would count it.
+    std::uint64_t room = wanted > line_number ? wanted - line_number - 1 : UINT64_MAX;
+    if (state.entry_count < exact_count_limit) {
+      room = std::min(room, static_cast<std::uint64_t>(exact_count_limit - state.entry_count));
+      if (std::uint64_t passed = pass_plain_lines(file_channel, room, may_be_terminator, line)) {
+        state.entry_count = state.entry_count + static_cast<Single>(passed);
+        line_number += passed;
+      }
+    }
     state.entry_count = state.entry_count + 1;
     line = read_line_view(file_channel, spill);
     if (++line_number == wanted) {

@@ -591,6 +591,29 @@ std::string_view read_line_view(int channel, Text& spill, const Site& site) {
   return spill;
 }
 
+std::uint64_t pass_plain_lines(int channel, std::uint64_t most, bool (*may_stop)(char first),
+                               std::string_view& last, const Site& site) {
+  TextFile& file = open_channel(channel, site);
+  if (file.mode != FileMode::for_reading || !file.more_data) return 0;
+  const char* bytes = file.buffer.data();
+  const std::size_t fill = file.fill_count;
+  std::size_t index = file.index;
+  std::uint64_t passed = 0;
+  // The same tests as read_line_view's usual line and end_of_file's usual answer, in a loop
+  // of its own: a line that fails any of them is left to those two.
+  while (passed < most && index < fill && !may_stop(bytes[index])) {
+    std::size_t end = next_marked(file.marks.data(), index);
+    if (fill - end < 2 || bytes[end] != carriage_return || end - index > max_line_length) break;
+    std::size_t next = end + (bytes[end + 1] == line_feed ? 2 : 1);
+    if (next >= fill || bytes[next] == end_mark) break;
+    last = {bytes + index, end - index};
+    index = next;
+    ++passed;
+  }
+  file.index = index;
+  return passed;
+}
+
 std::string read_remaining_bytes(int channel, const Site& site) {
   TextFile& file = open_channel(channel, site);
   if (file.mode != FileMode::for_reading) raise_failure(failure::bad_file_mode, site);

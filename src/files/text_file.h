@@ -97,6 +97,13 @@ void read_line(int channel, Text& line, const Site& site = Site::current());
 /// (end_of_file leaves it as it is).
 std::string_view read_line_view(int channel, Text& spill, const Site& site = Site::current());
 
+/// Passes over at most `most` lines as read_line_view would read them one by one, as long as
+/// each lies whole in the buffer as ordinary bytes and a CR, is followed there by a byte that is
+/// not the end mark (so that end_of_file would say no), and has a first byte that `may_stop`
+/// does not pick; returns how many, the last one in `last` (left as it is for none).
+std::uint64_t pass_plain_lines(int channel, std::uint64_t most, bool (*may_stop)(char first),
+                               std::string_view& last, const Site& site = Site::current());
+
 /// Every byte of a file opened for reading from where it stands to its physical end, the end
 /// mark and what follows it included: the file as a checker sees it, not as lines.
 std::string read_remaining_bytes(int channel, const Site& site = Site::current());

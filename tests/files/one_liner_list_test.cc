@@ -158,6 +158,81 @@ TEST(OneLinerList, SelectingAfterKeepingReadsTheListThatWasCounted) {
   }
 }
 
+// Runs of ordinary lines are passed over many at a time; whatever ends a run (the terminator,
+// the end mark, a line end other than CR LF, a byte the line rules drop, the end of the
+// buffer) must count as it does line by line.
+TEST(OneLinerList, LinesPassedInRunsCountAsOneByOne) {
+  auto lines = [](int count, std::size_t width = 0) {
+    std::string bytes;
+    for (int number = 1; number <= count; ++number) {
+      std::string line = "line " + std::to_string(number);
+      line.resize(std::max(width, line.size()), '.');
+      bytes += line + "\r\n";
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Single entry_count;
+    Single end_seen;
+    Text last_line;
+  } cases[] = {
+      {"the terminator", lines(200) + "End\r\n", 200, 1, "End"},
+      {"the terminator within blanks", lines(200) + " End \r\nX\r\n", 200, 1, " End "},
+      {"a line that starts like it", lines(200) + "Endless\r\nEnd\r\n", 201, 1, "End"},
+      {"the end mark", lines(200) + "\x1a" + "End\r\n", 199, 0, "line 200"},
+      {"a CR alone", lines(100) + "a\rb\r\nEnd\r\n", 102, 1, "End"},
+      {"a CR alone last", lines(100) + "a\r", 100, 0, "a"},
+      {"an LF inside a line", lines(100) + "a\nb\r\n", 100, 0, "a\nb"},
+      {"a NUL inside a line", lines(100) + "a" + std::string(1, '\0') + "b\r\n", 100, 0, "ab"},
+      {"no line end last", lines(100) + "tail", 100, 0, "tail"},
+      {"lines across the buffer's end", lines(1000, 99) + "End\r\n", 1000, 1, "End"},
+  };
+  for (const Case& c : cases) {
+    Counted counted = count(c.bytes);
+    EXPECT_EQ(counted.entry_count, c.entry_count) << c.name;
+    EXPECT_EQ(counted.end_seen, c.end_seen) << c.name;
+    EXPECT_EQ(counted.last_line, c.last_line) << c.name;
+  }
+  // A CR, its LF, or the byte after them on each side of the buffer's end; and the entry kept
+  // for a position at either side of it.
+  for (std::size_t shift = 0; shift < 6; ++shift) {
+    SCOPED_TRACE(shift);
+    // Three long lines, then 10-byte lines, the fourth of them across the end.
+    std::string bytes = std::string(32000, 'x') + "\r\n" + std::string(16748, 'y') + "\r\n" +
+                        std::string(16750 + shift, 'z') + "\r\n" + lines(20, 8) + "End\r\n";
+    Counted counted = count(bytes);
+    EXPECT_EQ(counted.entry_count, 23);
+    EXPECT_EQ(counted.last_line, "End");
+    for (Single position : {4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 23.0f}) {
+      Board board;
+      board.write("tavok.txt", bytes);
+      InsideBoard inside(board);
+      RunState state;
+      KeptEntry kept = count_entries_keeping(state, position);
+      put_list_away();
+      EXPECT_TRUE(kept.kept);
+      std::string expected = "line " + std::to_string(static_cast<int>(position) - 3);
+      expected.resize(8, '.');
+      EXPECT_EQ(kept.entry, expected) << position;
+    }
+  }
+}
+
+// The count goes up in single precision, which stops growing at 2^24: the lines past it count
+// as nothing, in runs as one by one.
+TEST(OneLinerList, ACountPastSinglePrecisionStopsWhereOneByOneStops) {
+  std::string bytes;
+  bytes.reserve(2 * (16777216 + 8) + 5);
+  for (int line = 0; line < 16777216 + 7; ++line)
+    bytes += "\r\n";
+  bytes += "End\r\n";
+  Counted counted = count(bytes);
+  EXPECT_EQ(counted.entry_count, 16777216.0f);
+  EXPECT_EQ(counted.end_seen, 1);
+}
+
 TEST(OneLinerList, TheCreditLineNamesTheMaker) {
   RunState state;
   use_credit_line(state);
