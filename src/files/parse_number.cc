@@ -128,7 +128,15 @@ double parse_decimal_number(std::string_view text, const Site& site) {
     long power = scale + exponent;
     auto digit_count = static_cast<long>(significant.size());
     if (power + digit_count > 400) raise_failure(failure::overflow, site);
-    if (power + digit_count >= -400) {
+    if (power == 0) {
+      // A whole number of at most 18 digits fits 64 bits, and its conversion rounds to the
+      // nearest double as from_chars does.
+      std::uint64_t whole = 0;
+      for (char digit : significant)
+        whole = whole * 10 + static_cast<std::uint64_t>(digit - '0');
+      value = static_cast<double>(whole);
+      if (negative) value = -value;
+    } else if (power + digit_count >= -400) {
       std::string decimal = significant + "e" + std::to_string(power);
       std::from_chars_result result =
           std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);

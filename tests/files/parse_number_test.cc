@@ -56,6 +56,10 @@ TEST(ParseNumber, RoundsCorrectlyToTheNearestDouble) {
   EXPECT_EQ(parse_number("1.7976931348623155E308"), std::nextafter(DBL_MAX, 0.0));
   EXPECT_EQ(parse_number("0.1"), 0.1);
   EXPECT_EQ(parse_number("123456789012345678E-18"), 0.123456789012345678);
+  // Whole numbers, read without an exponent, round the same way.
+  EXPECT_EQ(parse_number("123456789012345678"), 123456789012345678.0);
+  EXPECT_EQ(parse_number("-9007199254740993"), -9007199254740992.0);
+  EXPECT_EQ(parse_number("999999999999999999"), 1e18);
 }
 
 TEST(ParseNumber, FailsOnOverflowAndOnSuffixesTheValueDoesNotFit) {
