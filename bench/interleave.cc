@@ -1,7 +1,7 @@
-// Times commands side by side: round after round, each command in turn, each round starting
-// one command further on (so that a change of load on the machine, and what one command
-// leaves behind for the next, fall on all of them alike), with the position file set back
-// before each run, outside the time taken.
+// Times commands side by side: round after round, each command once a round, in an order
+// shuffled afresh for each round (so that a change of load on the machine, and what one
+// command leaves behind for the next, fall on all of them alike), with the position file set
+// back before each run, outside the time taken.
 //
 //   interleave time RUNS POSITION -- COMMAND [;; COMMAND]...
 //     One line per command: its median, 10th and 90th percentile in milliseconds.
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,12 +99,20 @@ double percentile(std::vector<double> values, double share) {
 int time_commands(int runs, const std::string& position, const std::vector<Command>& commands) {
   std::vector<std::vector<double>> times(commands.size());
   const int warmup = 3;
+  // What one command leaves behind (the caches, the kernel's free pages) falls on the next
+  // one: a command that always came after the same one (a shell that starts a dozen
+  // processes, say) would always meet the same caches. So each round takes the commands in
+  // an order of its own, and every command follows each of the others about equally often,
+  // never itself. The order is the same from run to run of the benchmark.
+  std::mt19937 shuffler(1);
+  std::vector<std::size_t> order(commands.size());
+  for (std::size_t c = 0; c < order.size(); ++c)
+    order[c] = c;
   for (int round = 0; round < warmup + runs; ++round) {
-    // Each round starts one command further on, so that every command follows each of the
-    // others equally often: what one leaves behind (caches, the kernel's free pages) falls on
-    // all of them alike.
-    for (std::size_t turn = 0; turn < commands.size(); ++turn) {
-      std::size_t c = (static_cast<std::size_t>(round) + turn) % commands.size();
+    std::size_t last = order.back();
+    std::shuffle(order.begin(), order.end(), shuffler);
+    if (order.size() > 1 && order.front() == last) std::swap(order.front(), order.back());
+    for (std::size_t c : order) {
       set_position(position);
       Clock::time_point start = Clock::now();
       run_once(commands[c]);
