@@ -13,6 +13,29 @@
 #include "support/failure_matchers.h"
 #include "support/small_disk.h"
 
+namespace {
+
+// Works in a directory for a while, then goes back where it was: off a small disk before
+// the disk is unmounted, and never into a directory already removed.
+class InsideDirectory {
+ public:
+  explicit InsideDirectory(const std::string& path)
+      : previous_(std::filesystem::current_path().string()) {
+    std::filesystem::current_path(path);
+  }
+  ~InsideDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+  InsideDirectory(const InsideDirectory&) = delete;
+  InsideDirectory& operator=(const InsideDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+}  // namespace
+
 TEST(TextFilePosix, ReadOnlyFilesAndDirectoriesArePathFileAccessErrors) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
   Board board;
@@ -99,8 +122,7 @@ TEST(TextFilePosix, AReplacedFileKeepsItsPermissions) {
 TEST(TextFilePosix, AFullDiskIsDiskFullAndReplacingKeepsTheOldFile) {
   SmallDisk disk(8);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs on this machine";
-  Board unused;
-  std::filesystem::current_path(disk.path());
+  InsideDirectory inside(disk.path());
   {
     std::ofstream keep(disk.path() + "/tavok.pla", std::ios::binary);
     keep << " 3 \r\n";
@@ -130,7 +152,6 @@ TEST(TextFilePosix, AFullDiskIsDiskFullAndReplacingKeepsTheOldFile) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"filler", "tavok.pla"}));
-  std::filesystem::current_path(unused.path());
 }
 
 TEST(TextFilePosix, AReadOnlyFileSystemIsPermissionDenied) {
@@ -138,12 +159,12 @@ TEST(TextFilePosix, AReadOnlyFileSystemIsPermissionDenied) {
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs on this machine";
   std::ofstream(disk.path() + "/tavok.pla", std::ios::binary) << " 3 \r\n";
   ASSERT_TRUE(disk.remount(true));
-  Board unused;
-  std::filesystem::current_path(disk.path());
-  EXPECT_FAILURE(70, open_file(file_channel, "tavok.pla", FileMode::for_replacing));
-  EXPECT_FAILURE(70, open_file(file_channel, "new.ans", FileMode::for_writing));
-  EXPECT_FAILURE(70, open_file(file_channel, "tavok.pla", FileMode::for_writing));
-  std::filesystem::current_path(unused.path());
+  {
+    InsideDirectory inside(disk.path());
+    EXPECT_FAILURE(70, open_file(file_channel, "tavok.pla", FileMode::for_replacing));
+    EXPECT_FAILURE(70, open_file(file_channel, "new.ans", FileMode::for_writing));
+    EXPECT_FAILURE(70, open_file(file_channel, "tavok.pla", FileMode::for_writing));
+  }
   EXPECT_EQ(read_file(disk.path() + "/tavok.pla"), " 3 \r\n");
 }
 
