@@ -44,6 +44,11 @@ constexpr bool memory_checked = false;
 constexpr bool memory_checked = false;
 #endif
 
+// The block set aside for a file's memory, and whether a file has it now. A build that
+// checks every use of memory leaves it unused: it takes every file's from the heap.
+alignas(TextFile) unsigned char file_memory[sizeof(TextFile)];
+bool file_memory_taken = false;
+
 // Each drive's current directory, once asked, while they are kept.
 bool directories_kept = false;
 std::array<std::optional<std::vector<std::string>>, 26> kept_directories;
@@ -364,6 +369,22 @@ void open_replacement(TextFile& file, const platform::OpenFile& old_file, bool e
 }
 
 }  // namespace
+
+void* TextFile::operator new(std::size_t size) {
+  if (file_memory_taken || memory_checked || size != sizeof file_memory) {
+    return ::operator new(size);
+  }
+  file_memory_taken = true;
+  return file_memory;
+}
+
+void TextFile::operator delete(void* memory) {
+  if (memory == static_cast<void*>(file_memory)) {
+    file_memory_taken = false;
+    return;
+  }
+  ::operator delete(memory);
+}
 
 void act_as_board_user(const Site& site) {
   if (platform::act_as_owner_of_current_directory() != platform::Refusal::none) {
