@@ -233,6 +233,9 @@ void refill(TextFile& file, const Site& site) {
   file.fill_count =
       value_or_raise(platform::read_bytes(file.handle, file.buffer.data(), file.buffer_size),
                      FileActivity::reading, site, file.host_path);
+  if (!file.character_device && file.fill_count == file.buffer_size) {
+    file.buffer_size = next_read_size(file.buffer_size);
+  }
 }
 
 int take_byte(TextFile& file, const Site& site) {
@@ -527,7 +530,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
     file->mode = FileMode::for_writing;  // anything but a replaced file is written in place
   }
   file->buffer_size = file->character_device                ? 1
-                      : file->mode == FileMode::for_reading ? read_block_size
+                      : file->mode == FileMode::for_reading ? first_read_size
                                                             : write_block_size;
   file->truncate_pending = file->route == WriteRoute::in_place &&
                            file->mode == FileMode::for_writing && !file->character_device;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "files/text_file.h"
 #include "support/board.h"
 #include "support/failure_matchers.h"
 
@@ -195,27 +196,38 @@ TEST(OneLinerList, LinesPassedInRunsCountAsOneByOne) {
     EXPECT_EQ(counted.end_seen, c.end_seen) << c.name;
     EXPECT_EQ(counted.last_line, c.last_line) << c.name;
   }
-  // A CR, its LF, or the byte after them on each side of the buffer's end; and the entry kept
-  // for a position at either side of it.
-  for (std::size_t shift = 0; shift < 6; ++shift) {
-    SCOPED_TRACE(shift);
-    // Three long lines, then 10-byte lines, the fourth of them across the end.
-    std::string bytes = std::string(32000, 'x') + "\r\n" + std::string(16748, 'y') + "\r\n" +
-                        std::string(16750 + shift, 'z') + "\r\n" + lines(20, 8) + "End\r\n";
-    Counted counted = count(bytes);
-    EXPECT_EQ(counted.entry_count, 23);
-    EXPECT_EQ(counted.last_line, "End");
-    for (Single position : {4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 23.0f}) {
-      Board board;
-      board.write("tavok.txt", bytes);
-      InsideBoard inside(board);
-      RunState state;
-      KeptEntry kept = count_entries_keeping(state, position);
-      put_list_away();
-      EXPECT_TRUE(kept.kept);
-      std::string expected = "line " + std::to_string(static_cast<int>(position) - 3);
-      expected.resize(8, '.');
-      EXPECT_EQ(kept.entry, expected) << position;
+  // A CR, its LF, or the byte after them on each side of the end of each of the first three
+  // reads; and the entry kept for a position at either side of it.
+  std::size_t read_end = 0;
+  for (std::size_t size = first_read_size, read = 0; read < 3;
+       ++read, size = next_read_size(size)) {
+    read_end += size;
+    for (std::size_t shift = 0; shift < 6; ++shift) {
+      SCOPED_TRACE(testing::Message() << "read " << read << ", shift " << shift);
+      // Lines of up to 1,000 bytes, then 10-byte lines, the fourth of them across the end.
+      std::string bytes;
+      int before = 0;
+      for (std::size_t left = read_end - 40 + shift; left > 0; ++before) {
+        std::size_t length = left - 2 <= 1000 ? left - 2 : 900;
+        bytes += std::string(length, 'x') + "\r\n";
+        left -= length + 2;
+      }
+      bytes += lines(20, 8) + "End\r\n";
+      Counted counted = count(bytes);
+      EXPECT_EQ(counted.entry_count, static_cast<Single>(before + 20));
+      EXPECT_EQ(counted.last_line, "End");
+      for (int line : {1, 2, 3, 4, 5, 20}) {
+        Board board;
+        board.write("tavok.txt", bytes);
+        InsideBoard inside(board);
+        RunState state;
+        KeptEntry kept = count_entries_keeping(state, static_cast<Single>(before + line));
+        put_list_away();
+        EXPECT_TRUE(kept.kept);
+        std::string expected = "line " + std::to_string(line);
+        expected.resize(8, '.');
+        EXPECT_EQ(kept.entry, expected) << line;
+      }
     }
   }
 }

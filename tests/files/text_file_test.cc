@@ -80,7 +80,7 @@ TEST(TextFile, LineRules) {
 TEST(TextFile, LinesAcrossTheEndOfABlockAreReadWhole) {
   // Lines of 1,000 bytes fill the first block up to its last 4 bytes; the line after them
   // ends there in each way that a block's end can cut it.
-  const std::size_t block = read_block_size;
+  const std::size_t block = first_read_size;
   std::string filler;
   std::vector<Text> filler_lines;
   while (filler.size() + 1000 <= block - 4) {
