@@ -69,7 +69,9 @@ TEST(BadInput, RandomFilesAndPathsEndInAGoodRunOrANumberedReport) {
     ASSERT_GE(finished.status, 0) << "ended by signal " << finished.signal;
     std::smatch match;
     if (finished.status != 0) {
-      ASSERT_TRUE(std::regex_match(finished.output, match, report)) << finished.output;
+      ASSERT_TRUE(std::regex_match(finished.output, match, report))
+          << "status " << finished.status << "; output " << testing::PrintToString(finished.output)
+          << "; errors " << testing::PrintToString(finished.errors);
       EXPECT_EQ(match[1].str(), failure_text(finished.status));
       EXPECT_TRUE(std::regex_match(finished.errors,
                                    diagnostic_form(std::string(failure_text(finished.status)))))
