@@ -259,6 +259,22 @@ int take_byte(TextFile& file, const Site& site) {
 
 void give_back(TextFile& file) { --file.index; }
 
+// The usual line from `index` on: ordinary bytes, then a CR with the byte after it, all in the
+// buffer, no longer than a line may be.
+struct UsualLine {
+  std::size_t end;   ///< Where its CR lies.
+  std::size_t next;  ///< Where the line after it starts: past the LF, or past a CR alone.
+};
+
+std::optional<UsualLine> usual_line_at(const TextFile& file, std::size_t index) {
+  std::size_t end = next_marked(file.marks.data(), index);
+  if (file.fill_count - end < 2 || file.buffer[end] != carriage_return ||
+      end - index > max_line_length) {
+    return std::nullopt;
+  }
+  return UsualLine{end, end + (file.buffer[end + 1] == line_feed ? 2 : 1)};
+}
+
 void add_to_line(const TextFile& file, Text& line, int byte, const Site& site) {
   if (line.size() >= max_line_length) {
     raise_failure(failure::illegal_function_call, site, file.host_path, long_line);
@@ -598,13 +614,10 @@ void read_line(int channel, Text& line, const Site& site) {
 std::string_view read_line_view(int channel, Text& spill, const Site& site) {
   TextFile& file = open_channel(channel, site);
   if (file.mode == FileMode::for_reading && file.more_data && file.index < file.fill_count) {
-    // The usual line: ordinary bytes and a CR with the byte after it, all in the buffer.
-    const char* start = file.buffer.data() + file.index;
-    std::size_t end = next_marked(file.marks.data(), file.index);
-    std::size_t length = end - file.index;
-    if (file.fill_count - end >= 2 && file.buffer[end] == carriage_return &&
-        length <= max_line_length) {
-      file.index = end + (file.buffer[end + 1] == line_feed ? 2 : 1);
+    if (std::optional<UsualLine> line = usual_line_at(file, file.index)) {
+      const char* start = file.buffer.data() + file.index;
+      std::size_t length = line->end - file.index;
+      file.index = line->next;
       if (file.index < file.fill_count) return {start, length};
       // The buffer is used up: the next end test refills it, so the line is kept apart.
       spill.assign(start, length);
@@ -623,15 +636,13 @@ std::uint64_t pass_plain_lines(int channel, std::uint64_t most, bool (*may_stop)
   const std::size_t fill = file.fill_count;
   std::size_t index = file.index;
   std::uint64_t passed = 0;
-  // The same tests as read_line_view's usual line and end_of_file's usual answer, in a loop
-  // of its own: a line that fails any of them is left to those two.
+  // read_line_view's usual line, followed in the buffer by a byte that end_of_file's usual
+  // answer passes: a line that is anything else is left to those two.
   while (passed < most && index < fill && !may_stop(bytes[index])) {
-    std::size_t end = next_marked(file.marks.data(), index);
-    if (fill - end < 2 || bytes[end] != carriage_return || end - index > max_line_length) break;
-    std::size_t next = end + (bytes[end + 1] == line_feed ? 2 : 1);
-    if (next >= fill || bytes[next] == end_mark) break;
-    last = {bytes + index, end - index};
-    index = next;
+    std::optional<UsualLine> line = usual_line_at(file, index);
+    if (!line || line->next >= fill || bytes[line->next] == end_mark) break;
+    last = {bytes + index, line->end - index};
+    index = line->next;
     ++passed;
   }
   file.index = index;
