@@ -25,13 +25,8 @@ std::array<std::unique_ptr<TextFile>, 256> channels;
 // A file set aside, still open, while the channels take another (the list while the position
 // file is read).
 std::unique_ptr<TextFile> held;
-// The memory of the last file closed, kept for the next one opened: a run opens one file
-// after another, and memory handed back to the host and asked for again costs it a fresh
-// page at every touch.
-std::unique_ptr<TextFile> spare;
-
-// A build that checks every use of memory frees each closed file's, so that a use after the
-// close is caught.
+// A build that checks every use of memory gives each file memory of its own from the heap,
+// freed at its close, so that a use after the close is caught.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool memory_checked = true;
 #elif defined(__has_feature)
@@ -44,8 +39,9 @@ constexpr bool memory_checked = false;
 constexpr bool memory_checked = false;
 #endif
 
-// The block set aside for a file's memory, and whether a file has it now. A build that
-// checks every use of memory leaves it unused: it takes every file's from the heap.
+// The block set aside for a file's memory, and whether a file has it now: a run opens one
+// file after another, and memory handed back to the host and asked for again costs it a
+// fresh page at every touch.
 alignas(TextFile) unsigned char file_memory[sizeof(TextFile)];
 bool file_memory_taken = false;
 
@@ -83,16 +79,6 @@ void release(int channel) {
   close_own_handle(*file);
   if (!file->temporary_path.empty()) platform::remove_file(file->temporary_path);
   release_signals(*file);
-  if (!spare && !memory_checked) spare = std::move(file);
-}
-
-// A new file's state, in the memory of the last file closed where there is one: the buffer's
-// bytes are not cleared, as only those read count.
-std::unique_ptr<TextFile> new_text_file() {
-  if (!spare) return std::unique_ptr<TextFile>(new TextFile);
-  TextFile* memory = spare.release();
-  std::destroy_at(memory);
-  return std::unique_ptr<TextFile>(::new (static_cast<void*>(memory)) TextFile);
 }
 
 FileActivity writing_activity(const TextFile& file) {
@@ -449,7 +435,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
 
   std::unique_ptr<TextFile> file;
   try {
-    file = new_text_file();
+    file.reset(new TextFile);  // the buffer's bytes are not cleared: only those read count
   } catch (const std::bad_alloc&) {
     raise_failure(failure::out_of_string_space, site);
   }
