@@ -62,3 +62,18 @@ TEST(Display, TheScreenDeviceSendsTheDisplayToStandardOutput) {
   EXPECT_EQ(finished.output, expected_display(padded("caf\x82")));
   EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
 }
+
+// On a terminal the screen device takes the display's bytes as they are: the terminal's own
+// output processing (an LF made CR LF) is off while the run writes, and back on afterwards.
+TEST(Display, TheScreenDeviceOnATerminalGetsTheBytesUnaltered) {
+  SKIP_FOR_WINDOWS_BUILD("it has no real console");
+  Board board;
+  board.write("tavok.txt", "caf\x82\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  TerminalScript script;
+  script.input_from_null = true;
+  TerminalSession session = run_on_terminal(TAVOK_BINARY, {"8", "scrn:"}, board.path(), script);
+  EXPECT_EQ(session.status, 0);
+  EXPECT_TRUE(session.modes_restored);
+  EXPECT_EQ(session.screen, expected_display(padded("caf\x82")));
+}
