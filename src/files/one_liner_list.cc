@@ -87,20 +87,25 @@ void count_open_list(RunState& state, std::uint64_t wanted, KeptEntry& kept) {
   state.entry_text.assign(line);
 }
 
+// False for every line: selecting reads each line up to the position's, the terminator too.
+bool never_stops(char) { return false; }
+
 // Takes line `position` of the list open on the channel, read from where it stands.
 void select_from_open_list(RunState& state) {
-  // Counted in single precision like every number of a run: exact for every count a list of
-  // 32,767-byte lines can reach, and the same rounding as the position it is compared with.
-  // Only the last line read is kept: the ones before it are passed over where they lie.
-  Single limit = state.position;
+  // Lines are counted in single precision, like every number of a run: a position that the
+  // count cannot reach reads on until the list runs out. Only the last line read is kept: the
+  // ones before it are passed over where they lie, many at a time where they can be.
+  std::optional<std::uint64_t> wanted = lines_selected(state.position);
+  std::uint64_t left = wanted.value_or(UINT64_MAX);
+  if (left == 0) return;
   Text spill;
   std::string_view line;
-  bool read_any = false;
-  for (Single counter = 1; counter <= limit; counter = counter + 1) {
+  while (left > 0) {
+    if (left > 1) left -= pass_plain_lines(file_channel, left - 1, never_stops, line);
     line = read_line_view(file_channel, spill);
-    read_any = true;
+    --left;
   }
-  if (read_any) state.entry_text.assign(trimmed(line));
+  state.entry_text.assign(trimmed(line));
 }
 
 }  // namespace

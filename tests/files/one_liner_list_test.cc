@@ -159,9 +159,9 @@ TEST(OneLinerList, SelectingAfterKeepingReadsTheListThatWasCounted) {
   }
 }
 
-// Runs of ordinary lines are passed over many at a time; whatever ends a run (the terminator,
-// the end mark, a line end other than CR LF, a byte the line rules drop, the end of the
-// buffer) must count as it does line by line.
+// Runs of ordinary lines are passed over many at a time, counting and selecting; whatever
+// ends a run (the terminator, the end mark, a line end other than CR LF, a byte the line rules
+// drop, the end of the buffer) must count, and be selected, as it is line by line.
 TEST(OneLinerList, LinesPassedInRunsCountAsOneByOne) {
   auto lines = [](int count, std::size_t width = 0) {
     std::string bytes;
@@ -195,6 +195,8 @@ TEST(OneLinerList, LinesPassedInRunsCountAsOneByOne) {
     EXPECT_EQ(counted.entry_count, c.entry_count) << c.name;
     EXPECT_EQ(counted.end_seen, c.end_seen) << c.name;
     EXPECT_EQ(counted.last_line, c.last_line) << c.name;
+    // The count leaves out the first line: the last line read is the one after it.
+    EXPECT_EQ(entry_at(c.bytes, c.entry_count + 1), Text(trimmed(c.last_line))) << c.name;
   }
   // A CR, its LF, or the byte after them on each side of the end of each of the first three
   // reads; and the entry kept for a position at either side of it.
@@ -227,13 +229,15 @@ TEST(OneLinerList, LinesPassedInRunsCountAsOneByOne) {
         std::string expected = "line " + std::to_string(line);
         expected.resize(8, '.');
         EXPECT_EQ(kept.entry, expected) << line;
+        EXPECT_EQ(entry_at(bytes, static_cast<Single>(before + line)), expected) << line;
       }
     }
   }
 }
 
 // The count goes up in single precision, which stops growing at 2^24: the lines past it count
-// as nothing, in runs as one by one.
+// as nothing, in runs as one by one, and selecting a position there reads on until the list
+// runs out.
 TEST(OneLinerList, ACountPastSinglePrecisionStopsWhereOneByOneStops) {
   std::string bytes;
   bytes.reserve(2 * (16777216 + 8) + 5);
@@ -243,6 +247,8 @@ TEST(OneLinerList, ACountPastSinglePrecisionStopsWhereOneByOneStops) {
   Counted counted = count(bytes);
   EXPECT_EQ(counted.entry_count, 16777216.0f);
   EXPECT_EQ(counted.end_seen, 1);
+  EXPECT_EQ(entry_at(bytes, 16777215.0f), "");
+  EXPECT_FAILURE(62, entry_at(bytes, 16777216.0f));
 }
 
 TEST(OneLinerList, TheCreditLineNamesTheMaker) {
