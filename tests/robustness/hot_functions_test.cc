@@ -9,7 +9,8 @@
 
 TEST(HotFunctions, EveryOwnFunctionOfAUsualRunIsInTheLinkersList) {
   SKIP_FOR_WINDOWS_BUILD("the list lays out the Linux program's code");
-  if (!TAVOK_HOT_LAYOUT) GTEST_SKIP() << "tavok was linked without its hot layout (no lld)";
+  if (!TAVOK_HOT_LAYOUT) GTEST_SKIP() << "tavok was linked without its hot layout";
+  if (!TAVOK_RELEASE_BUILD) GTEST_SKIP() << "the list names the functions of a release build";
   if (::access("/usr/bin/valgrind", X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
   Finished checked = run_program(TAVOK_SOURCE_DIR "/bench/list-hot-functions",
                                  {"--check", TAVOK_BUILD_DIR}, TAVOK_BUILD_DIR, "", 120);
