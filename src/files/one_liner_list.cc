@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "files/text_file.h"
 #include "platform/platform.h"
@@ -25,14 +26,15 @@ bool is_terminator(std::string_view line) {
 // The count a single-precision counter reaches by steps of one before a step no longer adds
 // one to it: lines are counted many at a time only below it, so that the count comes out as
 // counting them one by one gives it.
-constexpr Single exact_count_limit = 16777216.0f;
+constexpr Single exact_count_limit =
+    static_cast<Single>(std::uint64_t{1} << std::numeric_limits<Single>::digits);
 
 // The number of lines that selecting reads for a position: none below 1, else its whole
 // part; nothing where the position is so large that a count in single precision stops
 // growing before it (selecting then reads to the end of the list).
 std::optional<std::uint64_t> lines_selected(Single position) {
   if (!(position >= 1)) return 0;
-  if (position >= 16777216.0f) return std::nullopt;
+  if (position >= exact_count_limit) return std::nullopt;
   return static_cast<std::uint64_t>(position);
 }
 
