@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr char carriage_return = 0x0D;
-constexpr char line_feed = 0x0A;
-constexpr char end_mark = 0x1A;
-
 bool is_special(char byte) {
   return byte == carriage_return || byte == line_feed || byte == '\0' || byte == end_mark;
 }

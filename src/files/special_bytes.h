@@ -10,6 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 
+/// The byte that ends a line, alone or before a line feed.
+inline constexpr char carriage_return = 0x0D;
+/// The line feed: after a carriage return, part of the line end; anywhere else, data.
+inline constexpr char line_feed = 0x0A;
+/// The end mark: where it stands, the file ends.
+inline constexpr char end_mark = 0x1A;
+
 /// The ways of searching, each giving the same marks.
 enum class SpecialScan {
   plain,  ///< One byte at a time, on any processor.

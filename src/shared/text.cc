@@ -26,12 +26,6 @@ Text trim_right(const Text& text) {
   return last == Text::npos ? Text() : text.substr(0, last + 1);
 }
 
-std::string_view trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 Text upper_case(const Text& text) {
   Text result = text;
   for (char& byte : result) {

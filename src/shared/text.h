@@ -44,6 +44,10 @@ void append_bytes(Text& text, const char* bytes, std::size_t count,
                   const Site& site = Site::current());
 
 /// The part of a text between its leading and trailing blanks.
-std::string_view trimmed(std::string_view text);
+inline std::string_view trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 #endif

@@ -1,0 +1,24 @@
+#ifndef TAVOK_FILES_CHANNELS_H
+#define TAVOK_FILES_CHANNELS_H
+
+// The table of open files, shared by the operations on them: opening, writing and closing
+// (text_file.cc), and reading (line_reading.cc).
+
+#include <array>
+#include <memory>
+
+#include "files/text_file.h"
+#include "shared/failure.h"
+
+/// The open files, by channel (0 is never used).
+extern std::array<std::unique_ptr<TextFile>, 256> channels;
+
+/// The file open on `channel`; failure 52 where the channel is out of range or free.
+inline TextFile& open_channel(int channel, const Site& site) {
+  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) {
+    raise_failure(failure::bad_file_name_or_number, site);
+  }
+  return *channels[static_cast<std::size_t>(channel)];
+}
+
+#endif
