@@ -55,6 +55,9 @@ Finished run_child(const std::string& program, const std::vector<std::string>& a
   std::vector<char*> argv = argument_vector(program, arguments);
   pid_t child = ::fork();
   if (child == 0) {
+    // A group of its own, so that a run that does not end in time is killed with every
+    // program it started (a shell's command that hangs would live on after the shell).
+    ::setpgid(0, 0);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     if (input.empty()) {
@@ -78,6 +81,7 @@ Finished run_child(const std::string& program, const std::vector<std::string>& a
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  ::setpgid(child, child);
   ::close(out[1]);
   ::close(err[1]);
   ::close(in[0]);
@@ -104,7 +108,7 @@ Finished run_child(const std::string& program, const std::vector<std::string>& a
       }
     }
   }
-  if (open_streams > 0) ::kill(child, SIGKILL);
+  if (open_streams > 0) ::kill(-child, SIGKILL);
   int raw = 0;
   ::waitpid(child, &raw, 0);
   for (auto& stream : streams) {
@@ -215,7 +219,7 @@ TerminalSession run_on_terminal(const std::string& program,
     }
   }
   if (!ended) {
-    ::kill(child, SIGKILL);
+    ::kill(-child, SIGKILL);  // its session's group: the program and what it started
     ::waitpid(child, &raw_status, 0);
   } else {
     int signal_number = 0;
