@@ -11,14 +11,14 @@
 #include "shared/failure.h"
 
 /// The open files, by channel (0 is never used).
-extern std::array<std::unique_ptr<TextFile>, 256> channels;
+extern std::array<std::unique_ptr<TextFile>, 256> file_channels;
 
 /// The file open on `channel`; failure 52 where the channel is out of range or free.
 inline TextFile& open_channel(int channel, const Site& site) {
-  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) {
+  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) {
     raise_failure(failure::bad_file_name_or_number, site);
   }
-  return *channels[static_cast<std::size_t>(channel)];
+  return *file_channels[static_cast<std::size_t>(channel)];
 }
 
 #endif

@@ -61,7 +61,7 @@ void release_signals(TextFile& file) {
 
 // Closes the handle and frees the channel, removing a replacing file's new file.
 void release(int channel) {
-  std::unique_ptr<TextFile> file = std::move(channels[static_cast<std::size_t>(channel)]);
+  std::unique_ptr<TextFile> file = std::move(file_channels[static_cast<std::size_t>(channel)]);
   close_own_handle(*file);
   if (!file->temporary_path.empty()) platform::remove_file(file->temporary_path);
   release_signals(*file);
@@ -159,7 +159,7 @@ platform::Refusal copy_over(const std::string& from, const std::string& to) {
 // Closes an open channel as close_file does. After a failure of the host the channel is free,
 // and a replacing file has left the old file alone.
 Fault finish(int channel) {
-  TextFile& file = *channels[static_cast<std::size_t>(channel)];
+  TextFile& file = *file_channels[static_cast<std::size_t>(channel)];
   if (file.mode == FileMode::for_reading) {
     Fault fault = fault_of(close_own_handle(file), FileActivity::reading, file);
     release(channel);
@@ -298,7 +298,7 @@ void open_replacement(TextFile& file, const platform::OpenFile& old_file, bool e
 
 }  // namespace
 
-std::array<std::unique_ptr<TextFile>, 256> channels;
+std::array<std::unique_ptr<TextFile>, 256> file_channels;
 
 void* TextFile::operator new(std::size_t size) {
   if (file_memory_taken || memory_checked || size != sizeof file_memory) {
@@ -329,8 +329,8 @@ void keep_current_directories() { directories_kept = true; }
 void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   // A run keeps each directory it reached, and its listing, until it ends; a companion that
   // goes on looks afresh whenever none of its files is open.
-  if (!directories_kept &&
-      std::none_of(channels.begin(), channels.end(), [](const auto& open) { return !!open; })) {
+  if (!directories_kept && std::none_of(file_channels.begin(), file_channels.end(),
+                                        [](const auto& open) { return !!open; })) {
     platform::forget_directories();
   }
   Drive drive{drive_of(name, platform::current_drive()), false, {}};
@@ -349,9 +349,11 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   }
   ResolvedName resolved = resolve_name(name, drive, site);
   if (channel < 1 || channel > 255) raise_failure(failure::bad_file_name_or_number, site);
-  if (channels[static_cast<std::size_t>(channel)]) raise_failure(failure::file_already_open, site);
+  if (file_channels[static_cast<std::size_t>(channel)]) {
+    raise_failure(failure::file_already_open, site);
+  }
   if (mode != FileMode::for_reading) {
-    for (const std::unique_ptr<TextFile>& other : channels) {
+    for (const std::unique_ptr<TextFile>& other : file_channels) {
       if (other && other->resolved_name == resolved.complete) {
         raise_failure(failure::file_already_open, site);
       }
@@ -370,7 +372,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   if (resolved.device != nullptr) {
     open_device(*file, *resolved.device, site);
     if (file->mode == FileMode::for_writing) platform::pass_output_unaltered(file->handle);
-    channels[static_cast<std::size_t>(channel)] = std::move(file);
+    file_channels[static_cast<std::size_t>(channel)] = std::move(file);
     return;
   }
 
@@ -381,7 +383,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
                                : platform::reserved_device(resolved.components.back().text);
       !device.empty()) {
     open_host_device(*file, device, site);
-    channels[static_cast<std::size_t>(channel)] = std::move(file);
+    file_channels[static_cast<std::size_t>(channel)] = std::move(file);
     return;
   }
 
@@ -464,37 +466,37 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   if (file->character_device && file->mode == FileMode::for_writing) {
     platform::pass_output_unaltered(file->handle);
   }
-  channels[static_cast<std::size_t>(channel)] = std::move(file);
+  file_channels[static_cast<std::size_t>(channel)] = std::move(file);
 }
 
 std::optional<platform::FileState> state_of_file(int channel) {
-  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return {};
+  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) return {};
   platform::Result<platform::FileState> state =
-      platform::state_of(channels[static_cast<std::size_t>(channel)]->handle);
+      platform::state_of(file_channels[static_cast<std::size_t>(channel)]->handle);
   if (state.refusal != platform::Refusal::none) return {};
   return state.value;
 }
 
 std::optional<platform::FileState> state_when_opened(int channel) {
-  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return {};
-  return channels[static_cast<std::size_t>(channel)]->opened_state;
+  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) return {};
+  return file_channels[static_cast<std::size_t>(channel)]->opened_state;
 }
 
 void hold_file(int channel, const Site& site) {
-  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return;
-  if (channels[static_cast<std::size_t>(channel)]->character_device) {
+  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) return;
+  if (file_channels[static_cast<std::size_t>(channel)]->character_device) {
     close_file(channel, site);  // a device gives new bytes each time: it is opened anew
     return;
   }
   if (held) close_own_handle(*held);
-  held = std::move(channels[static_cast<std::size_t>(channel)]);
+  held = std::move(file_channels[static_cast<std::size_t>(channel)]);
 }
 
 bool take_up_held_file(int channel) {
-  if (!held || channel < 1 || channel > 255 || channels[static_cast<std::size_t>(channel)]) {
+  if (!held || channel < 1 || channel > 255 || file_channels[static_cast<std::size_t>(channel)]) {
     return false;
   }
-  channels[static_cast<std::size_t>(channel)] = std::move(held);
+  file_channels[static_cast<std::size_t>(channel)] = std::move(held);
   return true;
 }
 
@@ -522,12 +524,12 @@ void write_bytes(int channel, std::string_view bytes, const Site& site) {
 }
 
 std::string host_name(int channel) {
-  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return "";
-  return channels[static_cast<std::size_t>(channel)]->host_path;
+  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) return "";
+  return file_channels[static_cast<std::size_t>(channel)]->host_path;
 }
 
 void close_file(int channel, const Site& site) {
-  if (channel < 1 || channel > 255 || !channels[static_cast<std::size_t>(channel)]) return;
+  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) return;
   if (Fault fault = finish(channel); fault.number != 0) raise_fault(fault, site);
 }
 
@@ -542,14 +544,14 @@ int close_every_file() {
     held.reset();
   }
   for (int channel = 1; channel <= 255; ++channel) {
-    const std::unique_ptr<TextFile>& file = channels[static_cast<std::size_t>(channel)];
+    const std::unique_ptr<TextFile>& file = file_channels[static_cast<std::size_t>(channel)];
     if (!file) continue;
     if (file->route != WriteRoute::in_place) {
       release(channel);  // abandoned: the old file stays as it was
       continue;
     }
     int number = finish(channel).number;
-    if (channels[static_cast<std::size_t>(channel)]) release(channel);
+    if (file_channels[static_cast<std::size_t>(channel)]) release(channel);
     if (first == 0) first = number;
   }
   return first;
