@@ -59,9 +59,7 @@ Finished run_viewer_into(Into into, const std::vector<std::string>& arguments,
     finished.errors.append(buffer, static_cast<std::size_t>(count));
   }
   ::close(errors[0]);
-  int raw = 0;
-  ::waitpid(child, &raw, 0);
-  finished.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  finished.status = wait_until(child, deadline);
   return finished;
 }
 

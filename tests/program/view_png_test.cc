@@ -157,8 +157,7 @@ TEST(ViewPng, NoSignalLeavesAFileBehind) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
       ::kill(child, signal);
-      int raw = 0;
-      ::waitpid(child, &raw, 0);
+      wait_for_child(child, 20);
       std::vector<std::string> names = board.names();
       for (const std::string& name : names)
         EXPECT_TRUE(name == "in.ans" || name == "out.png") << name << " after " << delay_ms;

@@ -46,20 +46,6 @@ pid_t start_run(const std::string& directory) {
   return child;
 }
 
-// Waits for a run until the deadline, then ends it; its exit status, or -1.
-int wait_until(pid_t child, std::chrono::steady_clock::time_point deadline) {
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace
 
 TEST(Concurrency, ManyRunsAtOnceNeverFailNorShowATornFile) {

@@ -45,23 +45,6 @@ std::string find_program(const std::string& name) {
   return "";
 }
 
-// Waits for a child at most `seconds`; kills it when it takes longer. Its exit status, or -1.
-int wait_for_child(pid_t child, double seconds) {
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-  int status = 0;
-  for (;;) {
-    pid_t done = ::waitpid(child, &status, WNOHANG);
-    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (done < 0) return -1;
-    if (Clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
 // Reaps whatever descendants of the test ended since: a daemon's own children come to the
 // test, which is their subreaper.
 void reap_orphans() {

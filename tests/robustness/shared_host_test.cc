@@ -451,9 +451,7 @@ TEST(SharedHost, ClosedStandardStreamsNeverBecomeAFileOfTheRun) {
             "8", "show.ans", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  int raw = 0;
-  ::waitpid(child, &raw, 0);
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 61) << raw;
+  EXPECT_EQ(wait_for_child(child, 20), 61);
   EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
   EXPECT_EQ(board.read("backup"), " 1 \r\n");
 }

@@ -9,8 +9,13 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -43,6 +48,40 @@ int exit_status(int raw, int& signal_number) {
   return -1;
 }
 
+// The process groups of the runs going on now. Each run has a group of its own, so that one
+// that does not end in time is killed with every program it started (a command that hangs
+// under a shell would live on after the shell); a test stopped from the keyboard, or by a
+// signal to end, ends them all before it ends itself.
+std::array<std::atomic<pid_t>, 256> running_groups{};
+
+void end_running_groups(int signal_number) {
+  for (std::atomic<pid_t>& group : running_groups) {
+    if (pid_t leader = group.load(); leader > 0) ::kill(-leader, SIGKILL);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void note_running(pid_t leader) {
+  static const bool handled = [] {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+      ::signal(signal_number, end_running_groups);
+    return true;
+  }();
+  (void)handled;
+  for (std::atomic<pid_t>& group : running_groups) {
+    pid_t free = 0;
+    if (group.compare_exchange_strong(free, leader)) return;
+  }
+}
+
+void note_ended(pid_t leader) {
+  for (std::atomic<pid_t>& group : running_groups) {
+    pid_t was = leader;
+    if (group.compare_exchange_strong(was, 0)) return;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -55,8 +94,6 @@ Finished run_child(const std::string& program, const std::vector<std::string>& a
   std::vector<char*> argv = argument_vector(program, arguments);
   pid_t child = ::fork();
   if (child == 0) {
-    // A group of its own, so that a run that does not end in time is killed with every
-    // program it started (a shell's command that hangs would live on after the shell).
     ::setpgid(0, 0);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
@@ -77,11 +114,15 @@ Finished run_child(const std::string& program, const std::vector<std::string>& a
       }
       ::umask(002);
     }
+#if defined(__linux__)
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // after the change of user, which clears it
+#endif
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::setpgid(child, child);
+  note_running(child);
   ::close(out[1]);
   ::close(err[1]);
   ::close(in[0]);
@@ -108,9 +149,17 @@ Finished run_child(const std::string& program, const std::vector<std::string>& a
       }
     }
   }
-  if (open_streams > 0) ::kill(-child, SIGKILL);
+  // A program may end its output and still not end: it is waited for until the same time.
   int raw = 0;
-  ::waitpid(child, &raw, 0);
+  bool ended = false;
+  for (auto pause = std::chrono::microseconds(50);
+       !(ended = ::waitpid(child, &raw, WNOHANG) == child) &&
+       std::chrono::steady_clock::now() < deadline;
+       pause = std::min(pause * 2, std::chrono::microseconds(10000)))
+    std::this_thread::sleep_for(pause);
+  if (open_streams > 0 || !ended) ::kill(-child, SIGKILL);
+  if (!ended) ::waitpid(child, &raw, 0);
+  note_ended(child);
   for (auto& stream : streams) {
     if (stream.fd >= 0) ::close(stream.fd);
   }
@@ -119,6 +168,27 @@ Finished run_child(const std::string& program, const std::vector<std::string>& a
 }
 
 }  // namespace
+
+int wait_until(pid_t child, std::chrono::steady_clock::time_point deadline) {
+  int status = 0;
+  for (auto pause = std::chrono::microseconds(50);;
+       pause = std::min(pause * 2, std::chrono::microseconds(10000))) {
+    pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(pause);
+  }
+}
+
+int wait_for_child(pid_t child, double seconds) {
+  return wait_until(child, std::chrono::steady_clock::now() +
+                               std::chrono::microseconds(static_cast<long>(seconds * 1e6)));
+}
 
 Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& directory, const std::string& input, int seconds) {

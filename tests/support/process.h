@@ -1,6 +1,9 @@
 #ifndef TAVOK_TESTS_SUPPORT_PROCESS_H
 #define TAVOK_TESTS_SUPPORT_PROCESS_H
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,13 @@ struct Finished {
 /// from `input`), and waits for it, at most `seconds`.
 Finished run_program(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& directory, const std::string& input = "", int seconds = 20);
+
+/// Waits for a child process until `deadline`, then kills it: its exit status, or -1 where a
+/// signal ended it or it was killed.
+int wait_until(pid_t child, std::chrono::steady_clock::time_point deadline);
+
+/// Waits for a child process as wait_until does, for at most `seconds` from now.
+int wait_for_child(pid_t child, double seconds);
 
 /// A user and group of the host that a program can be run as (by root).
 struct Identity {
