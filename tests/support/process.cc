@@ -48,6 +48,22 @@ int exit_status(int raw, int& signal_number) {
   return -1;
 }
 
+// Waits for a child until `deadline`: true once it has ended (its wait status in `raw`), or
+// where it is no child of this process to wait for.
+bool ended_by(pid_t child, std::chrono::steady_clock::time_point deadline, int& raw) {
+  for (auto pause = std::chrono::microseconds(50);;
+       pause = std::min(pause * 2, std::chrono::microseconds(10000))) {
+    pid_t done = ::waitpid(child, &raw, WNOHANG);
+    if (done == child) return true;
+    if (done < 0) {
+      raw = -1;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(pause);
+  }
+}
+
 // The process groups of the runs going on now. Each run has a group of its own, so that one
 // that does not end in time is killed with every program it started (a command that hangs
 // under a shell would live on after the shell); a test stopped from the keyboard, or by a
@@ -151,12 +167,7 @@ Finished run_child(const std::string& program, const std::vector<std::string>& a
   }
   // A program may end its output and still not end: it is waited for until the same time.
   int raw = 0;
-  bool ended = false;
-  for (auto pause = std::chrono::microseconds(50);
-       !(ended = ::waitpid(child, &raw, WNOHANG) == child) &&
-       std::chrono::steady_clock::now() < deadline;
-       pause = std::min(pause * 2, std::chrono::microseconds(10000)))
-    std::this_thread::sleep_for(pause);
+  bool ended = ended_by(child, deadline, raw);
   if (open_streams > 0 || !ended) ::kill(-child, SIGKILL);
   if (!ended) ::waitpid(child, &raw, 0);
   note_ended(child);
@@ -170,19 +181,11 @@ Finished run_child(const std::string& program, const std::vector<std::string>& a
 }  // namespace
 
 int wait_until(pid_t child, std::chrono::steady_clock::time_point deadline) {
-  int status = 0;
-  for (auto pause = std::chrono::microseconds(50);;
-       pause = std::min(pause * 2, std::chrono::microseconds(10000))) {
-    pid_t done = ::waitpid(child, &status, WNOHANG);
-    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (done < 0) return -1;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(pause);
-  }
+  int raw = 0;
+  if (ended_by(child, deadline, raw)) return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &raw, 0);
+  return -1;
 }
 
 int wait_for_child(pid_t child, double seconds) {
