@@ -214,6 +214,28 @@ TEST(TextFile, ModesAndChannelsAreChecked) {
   EXPECT_EQ(board.read("f.txt"), "");
 }
 
+// A file held aside goes back only to a free channel, on the first channel and the last alike:
+// put over a file open there, it would close that file unseen.
+TEST(TextFile, AHeldFileGoesBackOnlyToAFreeChannel) {
+  Board board;
+  board.write("held.txt", "Held\r\n");
+  board.write("other.txt", "Other\r\n");
+  InsideBoard inside(board);
+  for (int channel : {1, file_channel, 255}) {
+    SCOPED_TRACE(channel);
+    open_file(channel, "held.txt", FileMode::for_reading);
+    hold_file(channel);
+    open_file(channel, "other.txt", FileMode::for_reading);  // the channel is free again
+    EXPECT_FALSE(take_up_held_file(channel));
+    EXPECT_EQ(read_line(channel), "Other");
+    close_file(channel);
+    EXPECT_TRUE(take_up_held_file(channel));
+    EXPECT_EQ(read_line(channel), "Held");
+    close_file(channel);
+    EXPECT_FALSE(take_up_held_file(channel));  // nothing is held any more
+  }
+}
+
 TEST(TextFile, HostRefusalsBecomeNumberedFailures) {
   Board board;
   board.make_directory("dir");
