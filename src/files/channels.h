@@ -13,12 +13,21 @@
 /// The open files, by channel (0 is never used).
 extern std::array<std::unique_ptr<TextFile>, 256> file_channels;
 
+/// True for a number that names a channel (1 to 255).
+inline bool is_channel(int channel) {
+  return channel >= 1 && channel < static_cast<int>(file_channels.size());
+}
+
+/// The file open on `channel`; none where the channel is out of range or free.
+inline TextFile* file_on(int channel) {
+  return is_channel(channel) ? file_channels[static_cast<std::size_t>(channel)].get() : nullptr;
+}
+
 /// The file open on `channel`; failure 52 where the channel is out of range or free.
 inline TextFile& open_channel(int channel, const Site& site) {
-  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) {
-    raise_failure(failure::bad_file_name_or_number, site);
-  }
-  return *file_channels[static_cast<std::size_t>(channel)];
+  TextFile* file = file_on(channel);
+  if (file == nullptr) raise_failure(failure::bad_file_name_or_number, site);
+  return *file;
 }
 
 #endif

@@ -348,10 +348,8 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
     }
   }
   ResolvedName resolved = resolve_name(name, drive, site);
-  if (channel < 1 || channel > 255) raise_failure(failure::bad_file_name_or_number, site);
-  if (file_channels[static_cast<std::size_t>(channel)]) {
-    raise_failure(failure::file_already_open, site);
-  }
+  if (!is_channel(channel)) raise_failure(failure::bad_file_name_or_number, site);
+  if (file_on(channel) != nullptr) raise_failure(failure::file_already_open, site);
   if (mode != FileMode::for_reading) {
     for (const std::unique_ptr<TextFile>& other : file_channels) {
       if (other && other->resolved_name == resolved.complete) {
@@ -470,21 +468,23 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
 }
 
 std::optional<platform::FileState> state_of_file(int channel) {
-  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) return {};
-  platform::Result<platform::FileState> state =
-      platform::state_of(file_channels[static_cast<std::size_t>(channel)]->handle);
+  TextFile* file = file_on(channel);
+  if (file == nullptr) return {};
+  platform::Result<platform::FileState> state = platform::state_of(file->handle);
   if (state.refusal != platform::Refusal::none) return {};
   return state.value;
 }
 
 std::optional<platform::FileState> state_when_opened(int channel) {
-  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) return {};
-  return file_channels[static_cast<std::size_t>(channel)]->opened_state;
+  TextFile* file = file_on(channel);
+  if (file == nullptr) return {};
+  return file->opened_state;
 }
 
 void hold_file(int channel, const Site& site) {
-  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) return;
-  if (file_channels[static_cast<std::size_t>(channel)]->character_device) {
+  TextFile* file = file_on(channel);
+  if (file == nullptr) return;
+  if (file->character_device) {
     close_file(channel, site);  // a device gives new bytes each time: it is opened anew
     return;
   }
@@ -493,9 +493,7 @@ void hold_file(int channel, const Site& site) {
 }
 
 bool take_up_held_file(int channel) {
-  if (!held || channel < 1 || channel > 255 || file_channels[static_cast<std::size_t>(channel)]) {
-    return false;
-  }
+  if (!held || !is_channel(channel) || file_on(channel) != nullptr) return false;
   file_channels[static_cast<std::size_t>(channel)] = std::move(held);
   return true;
 }
@@ -524,12 +522,12 @@ void write_bytes(int channel, std::string_view bytes, const Site& site) {
 }
 
 std::string host_name(int channel) {
-  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) return "";
-  return file_channels[static_cast<std::size_t>(channel)]->host_path;
+  TextFile* file = file_on(channel);
+  return file == nullptr ? "" : file->host_path;
 }
 
 void close_file(int channel, const Site& site) {
-  if (channel < 1 || channel > 255 || !file_channels[static_cast<std::size_t>(channel)]) return;
+  if (file_on(channel) == nullptr) return;
   if (Fault fault = finish(channel); fault.number != 0) raise_fault(fault, site);
 }
 
@@ -543,15 +541,15 @@ int close_every_file() {
     close_own_handle(*held);  // only ever a file opened for reading
     held.reset();
   }
-  for (int channel = 1; channel <= 255; ++channel) {
-    const std::unique_ptr<TextFile>& file = file_channels[static_cast<std::size_t>(channel)];
-    if (!file) continue;
+  for (int channel = 1; is_channel(channel); ++channel) {
+    TextFile* file = file_on(channel);
+    if (file == nullptr) continue;
     if (file->route != WriteRoute::in_place) {
       release(channel);  // abandoned: the old file stays as it was
       continue;
     }
     int number = finish(channel).number;
-    if (file_channels[static_cast<std::size_t>(channel)]) release(channel);
+    if (file_on(channel) != nullptr) release(channel);
     if (first == 0) first = number;
   }
   return first;
