@@ -75,8 +75,16 @@ SystemCalls trace_good_run(void (*set_up)(const Board&)) {
 }
 
 Finished run_with_injection(const Board& board, const std::string& injection) {
-  return run_program(strace_path(),
-                     {"-qq", "-E", leak_check_off, "-o", "/dev/null", "-e", "inject=" + injection,
-                      TAVOK_BINARY, "8 show.ans"},
-                     board.path());
+  return run_with_injections(board, {injection});
+}
+
+Finished run_with_injections(const Board& board, const std::vector<std::string>& injections) {
+  std::vector<std::string> arguments = {"-qq", "-E", leak_check_off, "-o", "/dev/null"};
+  for (const std::string& injection : injections) {
+    arguments.push_back("-e");
+    arguments.push_back("inject=" + injection);
+  }
+  arguments.push_back(TAVOK_BINARY);
+  arguments.push_back("8 show.ans");
+  return run_program(strace_path(), arguments, board.path());
 }

@@ -35,4 +35,7 @@ SystemCalls trace_good_run(void (*set_up)(const Board&) = set_up_board);
 /// Runs tavok under strace with one injection expression.
 Finished run_with_injection(const Board& board, const std::string& injection);
 
+/// Runs tavok under strace with each of these injection expressions.
+Finished run_with_injections(const Board& board, const std::vector<std::string>& injections);
+
 #endif

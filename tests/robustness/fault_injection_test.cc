@@ -116,6 +116,37 @@ TEST(FaultInjection, FilesWrittenInPlaceAreLeftShortOrWholeNeverMixed) {
   }
 }
 
+// A display that a board's viewer holds cannot be replaced (the host says the file is busy),
+// but it can still be written: the new display goes over the old one where it lies, cut to
+// its length, and the new file is removed; a failure while writing it there is reported.
+TEST(FaultInjection, ADisplayThatCannotBeReplacedIsWrittenWhereItLies) {
+  SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  const std::string old_display(400, 'o');  // longer than the new one: its tail must go
+  const std::string new_display = expected_display(padded("|15first entry", 3));
+  const std::string busy = "renameat:error=ETXTBSY:when=2";  // the position file's is the first
+  struct Case {
+    std::vector<std::string> injections;
+    int status;
+    const std::string& display;
+  } cases[] = {
+      {{busy}, 0, new_display},
+      // The run's writes: the position, the new display file, then the display where it lies.
+      {{busy, "write:error=EIO:when=3"}, 57, old_display},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.injections));
+    Board board;
+    set_up_board(board);
+    board.write("show.ans", old_display);
+    Finished finished = run_with_injections(board, c.injections);
+    EXPECT_EQ(finished.status, c.status) << finished.errors;
+    EXPECT_EQ(board.read("show.ans"), c.display);
+    EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+    EXPECT_EQ(leftovers(board), std::vector<std::string>{});
+  }
+}
+
 TEST(FaultInjection, APositionFileThatCannotBeSavedWholeIsNamedAndKept) {
   SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
