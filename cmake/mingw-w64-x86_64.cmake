@@ -10,7 +10,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 find_program(TAVOK_WINE NAMES wine64 wine)
 if(TAVOK_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVOK_WINE})
+  # wine started without layout randomization, which Debian's wine needs to start every time.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/support/wine-unrandomized)
 endif()
 # Every program links its runtime in, so it runs on a Windows without the compiler's DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
