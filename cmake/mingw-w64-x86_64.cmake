@@ -8,9 +8,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-find_program(TAVOK_WINE NAMES wine64 wine)
+find_program(TAVOK_WINE NAMES wine)
 if(TAVOK_WINE)
-  # wine started without layout randomization, which Debian's wine needs to start every time.
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/support/wine-unrandomized)
 endif()
 # Every program links its runtime in, so it runs on a Windows without the compiler's DLLs.
