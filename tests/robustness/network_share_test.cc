@@ -2,7 +2,8 @@
 // once, over SFTP or SMB, and mounted twice through FUSE, each mount a node with a host name of
 // its own. Runs one after another on alternating nodes rotate exactly; many runs at once on
 // both nodes never fail nor lose a file; tavok-list adds entries on one node while the other
-// runs. A case skips, saying why, where the machine lacks FUSE, a client or a server.
+// runs; a name that a node's listing lacks is looked for again. A case skips, saying why,
+// where the machine lacks FUSE, a client or a server.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/settling.h"
 #include "robustness/checks.h"
 #include "support/display_bytes.h"
 #include "support/process.h"
@@ -563,6 +565,47 @@ TEST_P(NetworkShare, ListGrowsOnOneNodeWhileTheOtherRuns) {
   EXPECT_TRUE(is_number_line(board_->read("tavok.pla").value_or("<missing>")));
   std::printf("%d runs on the other node meanwhile\n", runs);
   EXPECT_EQ(joined(settled_strays(*board_, {"show.ans", "tavok.pla", "tavok.txt"})), "");
+}
+
+TEST_P(NetworkShare, ANameTheListingLacksIsLookedForAgain) {
+  SKIP_FOR_WINDOWS_BUILD("the shares are mounted with FUSE, and the nodes are Linux hosts");
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  // A share's listing may lag behind another node's change, so a name that it lacks is looked
+  // for again in a fresh listing: once before a file is made under it, and through the whole
+  // wait before a file to read counts as missing. Each listing ends in one empty read of the
+  // directory; the runs differ from a run whose files are all there only in the names that
+  // the listing lacks.
+  auto listings = [&](const std::string& display) {
+    std::string trace = board_->log_path("listings.trace");
+    std::string log = board_->log_path("listings");
+    int status = wait_for_child(board_->start_on(1,
+                                                 {strace_path(), "-f", "-qq", "-o", trace, "-e",
+                                                  "trace=getdents64", TAVOK_BINARY, "8", display},
+                                                 log),
+                                30);
+    std::string calls = read_file(trace).value_or("");
+    int ends = 0;
+    for (std::size_t at = calls.find(") = 0\n"); at != std::string::npos;
+         at = calls.find(") = 0\n", at + 1)) {
+      ++ends;
+    }
+    return std::pair<int, int>{status, ends};
+  };
+  // First the list, a name that no node has seen yet, so that no client's cache still holds it.
+  std::filesystem::remove(board_->served() + "/tavok.txt");
+  auto [missing_status, missing] = listings("show.ans");
+  EXPECT_EQ(missing_status, 53);
+  board_->write("tavok.txt", list_bytes);
+  ASSERT_EQ(run_on(1, "show.ans", board_->log_path("first")), 0);
+  auto [there_status, there] = listings("show.ans");
+  EXPECT_EQ(there_status, 0);
+  auto [made_status, made] = listings("new.ans");
+  EXPECT_EQ(made_status, 0);
+  EXPECT_EQ(made, there + 1);
+  int tries = 0;
+  while (platform::waited_out(platform::Holdup::network_share, tries, [](unsigned) {})) {
+  }
+  EXPECT_EQ(missing, there + tries);
 }
 
 TEST(ShareRefusals, ARenameRefusedWhileTheNewFileIsThereIsMadeAgain) {
