@@ -6,12 +6,7 @@
 #include <regex>
 #include <sstream>
 
-namespace {
-
-// The leak checker cannot work under a tracer; the sanitizer builds check leaks elsewhere.
 const char* const leak_check_off = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
-
-}  // namespace
 
 void set_up_board(const Board& board) {
   board.write("Tavok.Txt", "|15first entry\r\nsecond entry\r\nEnd\r\n");

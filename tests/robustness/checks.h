@@ -18,6 +18,10 @@ bool is_number_line(const std::string& bytes);
 /// The names in the board that a run left behind besides its own files.
 std::vector<std::string> leftovers(const Board& board);
 
+/// The environment setting for a program run under strace: the leak checker cannot work under
+/// a tracer (the sanitizer builds check leaks elsewhere). For strace's -E.
+extern const char* const leak_check_off;
+
 /// Where strace is, or empty when this machine has none.
 std::string strace_path();
 

@@ -578,11 +578,12 @@ TEST_P(NetworkShare, ANameTheListingLacksIsLookedForAgain) {
   auto listings = [&](const std::string& display) {
     std::string trace = board_->log_path("listings.trace");
     std::string log = board_->log_path("listings");
-    int status = wait_for_child(board_->start_on(1,
-                                                 {strace_path(), "-f", "-qq", "-o", trace, "-e",
-                                                  "trace=getdents64", TAVOK_BINARY, "8", display},
-                                                 log),
-                                30);
+    int status = wait_for_child(
+        board_->start_on(1,
+                         {strace_path(), "-f", "-qq", "-E", leak_check_off, "-o", trace, "-e",
+                          "trace=getdents64", TAVOK_BINARY, "8", display},
+                         log),
+        30);
     std::string calls = read_file(trace).value_or("");
     int ends = 0;
     for (std::size_t at = calls.find(") = 0\n"); at != std::string::npos;
