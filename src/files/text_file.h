@@ -43,16 +43,28 @@ inline constexpr int file_channel = 34;
 /// depends on it, and larger blocks cost fewer calls (64 KiB measured best).
 inline constexpr std::size_t read_block_size = 64 * 1024;
 
-/// Bytes asked for by a disk file's first read. Each read that fills what it asked for asks
-/// for twice as much the next time, up to read_block_size: a small list touches only the
-/// memory it needs (a fresh page of memory costs a run more than a read call does), and a
-/// large one is soon read in whole blocks.
+/// Bytes asked for by a disk file's first read, and by the reads after it until the file has
+/// proved long: a fresh page of memory costs a run more than three read calls do (each page
+/// of the buffer is touched for the first time by the read that reaches it), so a list of a
+/// few thousand lines is read through the same few pages, and a long one in whole blocks.
 inline constexpr std::size_t first_read_size = 16 * 1024;
 
-/// What the read after one that asked for `size` bytes, and got them all, asks for.
-constexpr std::size_t next_read_size(std::size_t size) {
-  return std::min(size * 2, read_block_size);
-}
+/// Reads of one size that get all they ask for before the next asks for twice as much.
+inline constexpr int reads_before_growing = 16;
+
+/// What the reads of a disk file ask for, one after another.
+struct ReadSchedule {
+  std::size_t size = first_read_size;  ///< What the next read asks for.
+  int full_reads = 0;                  ///< Reads of that size so far that got all of it.
+
+  /// Moves on past a read that got all it asked for: after reads_before_growing of them the
+  /// size doubles, up to read_block_size.
+  constexpr void after_full_read() {
+    if (++full_reads < reads_before_growing || size >= read_block_size) return;
+    size = std::min(size * 2, read_block_size);
+    full_reads = 0;
+  }
+};
 
 /// Bytes that wait before they are handed to the host when a disk file is written.
 inline constexpr std::size_t write_block_size = 512;
@@ -69,8 +81,9 @@ struct TextFile {
   bool owns_handle = true;        ///< The handle is still to be closed here (not
                                   ///< standard input or output, not closed yet).
   std::size_t buffer_size = 1;    ///< The block read or written at a time: 1 for a
-                                  ///< character device, else from first_read_size up to
-                                  ///< read_block_size, or write_block_size.
+                                  ///< character device, else what `reads` asks for, or
+                                  ///< write_block_size.
+  ReadSchedule reads;             ///< Reading a disk file: what each read asks for.
   std::size_t fill_count = 0;     ///< Bytes of the buffer read from the file.
   std::size_t index = 0;          ///< Next byte to hand out, or bytes waiting to be written.
   std::uint64_t written = 0;      ///< Bytes handed to the host so far.

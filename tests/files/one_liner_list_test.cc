@@ -198,12 +198,15 @@ TEST(OneLinerList, LinesPassedInRunsCountAsOneByOne) {
     // The count leaves out the first line: the last line read is the one after it.
     EXPECT_EQ(entry_at(c.bytes, c.entry_count + 1), Text(trimmed(c.last_line))) << c.name;
   }
-  // A CR, its LF, or the byte after them on each side of the end of each of the first three
-  // reads; and the entry kept for a position at either side of it.
+  // A CR, its LF, or the byte after them on each side of the end of the first two reads and
+  // of the reads on each side of the first change of size; and the entry kept for a position
+  // at either side of it.
+  ReadSchedule schedule;
   std::size_t read_end = 0;
-  for (std::size_t size = first_read_size, read = 0; read < 3;
-       ++read, size = next_read_size(size)) {
-    read_end += size;
+  for (int read = 0; read <= reads_before_growing + 1; ++read) {
+    read_end += schedule.size;
+    schedule.after_full_read();
+    if (read > 1 && read < reads_before_growing - 1) continue;
     for (std::size_t shift = 0; shift < 6; ++shift) {
       SCOPED_TRACE(testing::Message() << "read " << read << ", shift " << shift);
       // Lines of up to 1,000 bytes, then 10-byte lines, the fourth of them across the end.
