@@ -78,6 +78,7 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
   const char drive = name.drive;
   std::vector<std::string> path;
   std::size_t last = name.components.size();
+  path.reserve(last);
   for (std::size_t i = 0; i < last; ++i) {
     const NameComponent& component = name.components[i];
     bool is_file = i + 1 == last;

@@ -14,7 +14,8 @@ constexpr std::size_t max_complete_length = 129;
 bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
 bool is_refused(char byte) {
-  return static_cast<unsigned char>(byte) < 0x20 || Text("\"+,:;<=>[]|*?").find(byte) != Text::npos;
+  constexpr std::string_view refused = "\"+,:;<=>[]|*?";
+  return static_cast<unsigned char>(byte) < 0x20 || refused.find(byte) != refused.npos;
 }
 
 const DeviceRow* device_of(const Text& name) {
@@ -101,6 +102,7 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
   }
 
   std::size_t start = 0;
+  resolved.components.reserve(drive.current_directory.size() + 2);  // a name here or one down
   if (!rest.empty() && is_separator(rest[0])) {
     start = 1;
   } else {
@@ -133,10 +135,16 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
     start = end + 1;
   }
 
-  resolved.complete = Text(1, drive.letter) + ":";
-  if (resolved.components.empty()) resolved.complete += "\\";
+  std::size_t length = 3;
+  for (const NameComponent& component : resolved.components)
+    length += component.text.size() + 1;
+  resolved.complete.reserve(length);
+  resolved.complete += drive.letter;
+  resolved.complete += ':';
+  if (resolved.components.empty()) resolved.complete += '\\';
   for (const NameComponent& component : resolved.components) {
-    resolved.complete += "\\" + component.text;
+    resolved.complete += '\\';
+    resolved.complete += component.text;
   }
   if (resolved.complete.size() > max_complete_length) {
     raise_failure(failure::bad_file_name, site, as_typed(name),

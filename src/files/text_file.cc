@@ -38,9 +38,9 @@ constexpr bool memory_checked = false;
 alignas(TextFile) unsigned char file_memory[sizeof(TextFile)];
 bool file_memory_taken = false;
 
-// Each drive's current directory, once asked, while they are kept.
+// Each drive with its current directory, once asked, while they are kept.
 bool directories_kept = false;
-std::array<std::optional<std::vector<std::string>>, 26> kept_directories;
+std::array<std::optional<Drive>, 26> kept_drives;
 
 // Closes the file's handle once, if it is the file's own; a terminal gets its modes back.
 platform::Refusal close_own_handle(TextFile& file) {
@@ -333,21 +333,23 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
                                         [](const auto& open) { return !!open; })) {
     platform::forget_directories();
   }
-  Drive drive{drive_of(name, platform::current_drive()), false, {}};
-  drive.exists = platform::drive_exists(drive.letter);
-  if (drive.exists) {
-    std::optional<std::vector<std::string>>& kept =
-        kept_directories[static_cast<std::size_t>(drive.letter - 'A') % kept_directories.size()];
-    if (directories_kept && kept) {
-      drive.current_directory = *kept;
-    } else {
-      drive.current_directory =
-          value_or_raise(platform::current_directory(drive.letter), FileActivity::looking_up, site,
+  const char letter = drive_of(name, platform::current_drive());
+  std::optional<Drive>& kept =
+      kept_drives[static_cast<std::size_t>(letter - 'A') % kept_drives.size()];
+  Drive asked;
+  const Drive* drive = &asked;
+  if (directories_kept && kept && kept->letter == letter) {
+    drive = &*kept;
+  } else {
+    asked = Drive{letter, platform::drive_exists(letter), {}};
+    if (asked.exists) {
+      asked.current_directory =
+          value_or_raise(platform::current_directory(letter), FileActivity::looking_up, site,
                          "the current directory");
-      if (directories_kept) kept = drive.current_directory;
+      if (directories_kept) drive = &kept.emplace(std::move(asked));
     }
   }
-  ResolvedName resolved = resolve_name(name, drive, site);
+  ResolvedName resolved = resolve_name(name, *drive, site);
   if (!is_channel(channel)) raise_failure(failure::bad_file_name_or_number, site);
   if (file_on(channel) != nullptr) raise_failure(failure::file_already_open, site);
   if (mode != FileMode::for_reading) {
@@ -365,7 +367,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
     raise_failure(failure::out_of_string_space, site);
   }
   file->mode = mode;
-  file->resolved_name = resolved.complete;
+  file->resolved_name = std::move(resolved.complete);
 
   if (resolved.device != nullptr) {
     open_device(*file, *resolved.device, site);
@@ -405,7 +407,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   // The host follows a link in the file's place, or on its way, only where it may be trusted;
   // a file it leads to is read, or replaced, where it lies. A link that leads to nothing
   // leads to a file still to be made.
-  std::string path = location.path;
+  std::string path = std::move(location.path);
   bool exists = location.exists;
   platform::Result<platform::OpenFile> opened;
   if (exists) {
@@ -422,11 +424,11 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   }
   platform::OpenFile found;
   if (exists) {
-    found = value_or_raise(opened,
+    found = value_or_raise(std::move(opened),
                            mode == FileMode::for_reading ? FileActivity::opening_for_reading
                                                          : FileActivity::opening_for_writing,
                            site, path);
-    path = found.path;
+    path = std::move(found.path);
     if (found.is_pipe && mode != FileMode::for_refreshing) {
       // Only the display may go to a pipe; a data file must be a file.
       platform::close_handle(found.handle);
@@ -434,7 +436,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
                        path);
     }
   }
-  file->host_path = path;
+  file->host_path = std::move(path);
   if (mode == FileMode::for_reading) {
     file->handle = found.handle;
     file->character_device = found.character_device;
@@ -446,9 +448,10 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
     file->handle = found.handle;
     file->character_device = found.character_device;
   } else {
-    raise_if_refused(platform::create_empty(path), FileActivity::creating, site, path);
-    platform::OpenFile made = value_or_raise(platform::open_for_writing(path),
-                                             FileActivity::opening_for_writing, site, path);
+    const std::string& made_at = file->host_path;
+    raise_if_refused(platform::create_empty(made_at), FileActivity::creating, site, made_at);
+    platform::OpenFile made = value_or_raise(platform::open_for_writing(made_at),
+                                             FileActivity::opening_for_writing, site, made_at);
     file->handle = made.handle;
     file->character_device = made.character_device;
     file->host_path = made.path;

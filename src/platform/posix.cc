@@ -323,7 +323,7 @@ void end_process(int status) { std::exit(status); }
 
 void hold_ending_signals() {
   if (held_count++ > 0) return;
-  sigset_t held = holdable_signals();
+  static const sigset_t held = holdable_signals();
   ::sigprocmask(SIG_BLOCK, &held, &mask_before_holding);
 }
 
@@ -356,9 +356,15 @@ std::string host_form_of(const std::string& dos_name) { return dos_name; }
 
 std::string host_path(char, const std::vector<std::string>& components) {
   if (components.empty()) return "/";
-  std::string path;
+  std::size_t length = 0;
   for (const std::string& component : components)
-    path += "/" + component;
+    length += 1 + component.size();
+  std::string path;
+  path.reserve(length);
+  for (const std::string& component : components) {
+    path += '/';
+    path += component;
+  }
   return path;
 }
 

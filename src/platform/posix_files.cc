@@ -64,7 +64,12 @@ struct Walk {
 
 std::string joined(const std::string& directory, const std::string& name) {
   if (name == ".") return directory;
-  return directory == "/" ? "/" + name : directory + "/" + name;
+  std::string path;
+  path.reserve(directory.size() + 1 + name.size());
+  if (directory != "/") path += directory;
+  path += '/';
+  path += name;
+  return path;
 }
 
 // A path's directory ("/" for the root's names) and its last component ("." for the root).
@@ -151,7 +156,9 @@ Result<Reached> open_at(std::string directory, std::string name, int flags, mode
     int descriptor = retrying([&] {
       return ::openat(base, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     });
-    if (descriptor >= 0) return {{descriptor, directory, name, false, 0}, Refusal::none};
+    if (descriptor >= 0) {
+      return {{descriptor, std::move(directory), std::move(name), false, 0}, Refusal::none};
+    }
     int error = errno;
     // A link in the name's place says ELOOP (EMLINK on some systems); ENOTDIR where a
     // directory was asked for, EEXIST where a new file was.
@@ -267,9 +274,9 @@ void list(Directory& directory) {
 
 // Notes a name the run has made or renamed into a directory, so that its listing stays true.
 void note_made(const std::string& path) {
-  auto [parent, split_name] = split_path(path);
-  const std::string name = split_name;  // a lambda may not take a structured binding
-  auto found = directories.find(parent);
+  const std::pair<std::string, std::string> split = split_path(path);
+  const std::string& name = split.second;
+  auto found = directories.find(split.first);
   if (found == directories.end() || !found->second.listed) return;
   std::vector<Named>& entries = found->second.entries;
   auto same = [&](const Named& entry) { return entry.name == name; };
@@ -277,9 +284,9 @@ void note_made(const std::string& path) {
 }
 
 void note_removed(const std::string& path) {
-  auto [parent, split_name] = split_path(path);
-  const std::string name = split_name;  // a lambda may not take a structured binding
-  auto found = directories.find(parent);
+  const std::pair<std::string, std::string> split = split_path(path);
+  const std::string& name = split.second;
+  auto found = directories.find(split.first);
   if (found == directories.end()) return;
   std::vector<Named>& entries = found->second.entries;
   entries.erase(std::remove_if(entries.begin(), entries.end(),
@@ -338,7 +345,8 @@ bool written_by_runner_alone(const std::string& path, Walk& walk) {
 // FIFO to read or one without a reader.
 Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
   auto [directory, name] = split_path(path);
-  Result<Reached> reached = open_at(directory, name, access | O_NONBLOCK, 0, walk);
+  Result<Reached> reached =
+      open_at(std::move(directory), std::move(name), access | O_NONBLOCK, 0, walk);
   if (reached.refusal != Refusal::none) return refused<OpenFile>(reached.refusal, reached.at);
   const Reached& place = reached.value;
   std::string where = joined(place.directory, place.name);
@@ -397,22 +405,23 @@ Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
   file.may_have_holes =
       S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_blocks) * 512 <
                                      static_cast<std::uint64_t>(status.st_size);
-  file.path = where;
+  file.path = std::move(where);
   file.state = posix::state_of_status(status);
   file.looked_at.known = true;
   file.looked_at.owner = status.st_uid;
   file.looked_at.group = status.st_gid;
   file.looked_at.mode = status.st_mode & 07777;
-  return {file, Refusal::none};
+  return {std::move(file), Refusal::none};
 }
 
 // Opens an existing file as open_checked does. A name that the run's own lookup found may be
 // missing or stale on a network file system for the moment that another client replaces the
 // file in two steps (even on the descriptor just opened): it is opened again for a moment.
 Result<OpenFile> open_existing(const std::string& path, int access) {
-  auto [directory, name] = split_path(path);
   Walk walk;
   Result<OpenFile> opened = open_checked(path, access, walk);
+  if (opened.refusal != Refusal::not_found) return opened;
+  auto [directory, name] = split_path(path);
   for (int tries = 0; opened.refusal == Refusal::not_found && opened.at.empty() &&
                       walk.links == 0 && found_by_lookup(directory, name) &&
                       posix::on_network_file_system(directories[directory].descriptor) &&
@@ -646,14 +655,13 @@ Refusal create_empty(const std::string& path) {
 
 Refusal replace_file(const std::string& source, const std::string& target) {
   Walk walk;
-  auto [source_directory, split_source_name] = split_path(source);
-  auto [target_directory, split_target_name] = split_path(target);
-  // Named copies: a lambda may not take a structured binding.
-  const std::string source_name = split_source_name;
-  const std::string target_name = split_target_name;
-  Result<Directory*> from = directory_at(source_directory, walk);
+  const std::pair<std::string, std::string> source_split = split_path(source);
+  const std::pair<std::string, std::string> target_split = split_path(target);
+  const std::string& source_name = source_split.second;
+  const std::string& target_name = target_split.second;
+  Result<Directory*> from = directory_at(source_split.first, walk);
   if (from.refusal != Refusal::none) return from.refusal;
-  Result<Directory*> to = directory_at(target_directory, walk);
+  Result<Directory*> to = directory_at(target_split.first, walk);
   if (to.refusal != Refusal::none) return to.refusal;
   auto rename = [&] {
     return retrying([&] {
@@ -681,9 +689,9 @@ Refusal replace_file(const std::string& source, const std::string& target) {
 
 Result<FileState> state_at(const std::string& path) {
   Walk walk;
-  auto [directory, split_name] = split_path(path);
-  const std::string name = split_name;  // a lambda may not take a structured binding
-  Result<Directory*> holder = directory_at(directory, walk);
+  const std::pair<std::string, std::string> split = split_path(path);
+  const std::string& name = split.second;
+  Result<Directory*> holder = directory_at(split.first, walk);
   if (holder.refusal != Refusal::none) return refused<FileState>(holder.refusal, holder.at);
   struct stat status {};
   if (retrying([&] {
@@ -696,9 +704,9 @@ Result<FileState> state_at(const std::string& path) {
 
 Refusal remove_file(const std::string& path) {
   Walk walk;
-  auto [directory, split_name] = split_path(path);
-  const std::string name = split_name;  // a lambda may not take a structured binding
-  Result<Directory*> holder = directory_at(directory, walk);
+  const std::pair<std::string, std::string> split = split_path(path);
+  const std::string& name = split.second;
+  Result<Directory*> holder = directory_at(split.first, walk);
   if (holder.refusal != Refusal::none) return holder.refusal;
   Refusal refusal = posix::refusal_unless(
       retrying([&] { return ::unlinkat(holder.value->descriptor, name.c_str(), 0); }));
