@@ -335,6 +335,42 @@ TEST(SharedHost, AFifoInPlaceOfAnyFileFailsAtOnceButADisplayBeingReadIsWritten) 
   }
 }
 
+TEST(SharedHost, ADisplayFifoWhosePipeIsFullIsWaitedFor) {
+  SKIP_FOR_WINDOWS_BUILD("the Windows host has no FIFOs, and wine replaces one like a file");
+  // A reader that is slow to empty its pipe holds the display until it reads: the run waits
+  // as a write to a device waits, and the whole display follows what filled the pipe.
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.write("tavok.pla", " 1 \r\n");
+  ASSERT_EQ(::mkfifo(board.at("show.ans").c_str(), 0600), 0);
+  int reader = ::open(board.at("show.ans").c_str(), O_RDONLY | O_NONBLOCK);
+  int filler = ::open(board.at("show.ans").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(filler, 0);
+  ASSERT_GT(::fcntl(filler, F_SETPIPE_SZ, 4096), 0);
+  std::string filled;
+  for (char byte = 'a'; ::write(filler, &byte, 1) == 1; byte = byte == 'z' ? 'a' : byte + 1)
+    filled += byte;
+  // The filler stays open until the run has ended, so that the reader meets the end of the
+  // pipe only after the run's bytes.
+  std::string shown;
+  std::thread slow_reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::fcntl(reader, F_SETFL, 0);  // from now on each read waits for bytes
+    char bytes[1024];
+    for (ssize_t got; (got = ::read(reader, bytes, sizeof bytes)) > 0;)
+      shown.append(bytes, static_cast<std::size_t>(got));
+  });
+  Finished finished = run_as(nullptr, board, "8 show.ans", 5);
+  ::close(filler);
+  slow_reader.join();
+  ::close(reader);
+  EXPECT_EQ(finished.status, 0) << finished.errors;
+  EXPECT_TRUE(shown.starts_with(filled)) << shown.size() << " bytes read";
+  EXPECT_EQ(shown.substr(std::min(filled.size(), shown.size())), expected_display(padded("first")));
+  EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+}
+
 TEST(SharedHost, ALinkedPositionFileIsNeverEmptiedByAFullDisk) {
   SKIP_FOR_WINDOWS_BUILD("wine follows a POSIX link unseen, and strace sees wine's calls");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
