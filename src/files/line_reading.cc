@@ -29,8 +29,7 @@ void refill(TextFile& file, const Site& site) {
       value_or_raise(platform::read_bytes(file.handle, file.buffer.data(), file.buffer_size),
                      FileActivity::reading, site, file.host_path);
   if (!file.character_device && file.fill_count == file.buffer_size) {
-    file.reads.after_full_read();
-    file.buffer_size = file.reads.size;
+    file.buffer_size = file.reads.after_full_read(file.buffer_size);
   }
 }
 

@@ -460,7 +460,7 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
     file->mode = FileMode::for_writing;  // anything but a replaced file is written in place
   }
   file->buffer_size = file->character_device                ? 1
-                      : file->mode == FileMode::for_reading ? file->reads.size
+                      : file->mode == FileMode::for_reading ? first_read_size
                                                             : write_block_size;
   file->truncate_pending = file->route == WriteRoute::in_place &&
                            file->mode == FileMode::for_writing && !file->character_device;

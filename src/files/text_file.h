@@ -52,17 +52,17 @@ inline constexpr std::size_t first_read_size = 16 * 1024;
 /// Reads of one size that get all they ask for before the next asks for twice as much.
 inline constexpr int reads_before_growing = 16;
 
-/// What the reads of a disk file ask for, one after another.
+/// How the reads of a disk file grow, from first_read_size on.
 struct ReadSchedule {
-  std::size_t size = first_read_size;  ///< What the next read asks for.
-  int full_reads = 0;                  ///< Reads of that size so far that got all of it.
+  int full_reads = 0;  ///< Reads of the present size so far that got all of it.
 
-  /// Moves on past a read that got all it asked for: after reads_before_growing of them the
-  /// size doubles, up to read_block_size.
-  constexpr void after_full_read() {
-    if (++full_reads < reads_before_growing || size >= read_block_size) return;
-    size = std::min(size * 2, read_block_size);
+  /// What the read after one that asked for `size` bytes, and got them all, asks for: the
+  /// same size until reads_before_growing of them have, then twice as much, up to
+  /// read_block_size.
+  constexpr std::size_t after_full_read(std::size_t size) {
+    if (++full_reads < reads_before_growing || size >= read_block_size) return size;
     full_reads = 0;
+    return std::min(size * 2, read_block_size);
   }
 };
 
@@ -81,9 +81,10 @@ struct TextFile {
   bool owns_handle = true;        ///< The handle is still to be closed here (not
                                   ///< standard input or output, not closed yet).
   std::size_t buffer_size = 1;    ///< The block read or written at a time: 1 for a
-                                  ///< character device, else what `reads` asks for, or
+                                  ///< character device, else from first_read_size up to
+                                  ///< read_block_size as `reads` grows it, or
                                   ///< write_block_size.
-  ReadSchedule reads;             ///< Reading a disk file: what each read asks for.
+  ReadSchedule reads;             ///< Reading a disk file: how its reads grow.
   std::size_t fill_count = 0;     ///< Bytes of the buffer read from the file.
   std::size_t index = 0;          ///< Next byte to hand out, or bytes waiting to be written.
   std::uint64_t written = 0;      ///< Bytes handed to the host so far.

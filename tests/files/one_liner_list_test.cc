@@ -202,10 +202,11 @@ TEST(OneLinerList, LinesPassedInRunsCountAsOneByOne) {
   // of the reads on each side of the first change of size; and the entry kept for a position
   // at either side of it.
   ReadSchedule schedule;
+  std::size_t size = first_read_size;
   std::size_t read_end = 0;
   for (int read = 0; read <= reads_before_growing + 1; ++read) {
-    read_end += schedule.size;
-    schedule.after_full_read();
+    read_end += size;
+    size = schedule.after_full_read(size);
     if (read > 1 && read < reads_before_growing - 1) continue;
     for (std::size_t shift = 0; shift < 6; ++shift) {
       SCOPED_TRACE(testing::Message() << "read " << read << ", shift " << shift);
