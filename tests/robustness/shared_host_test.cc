@@ -654,6 +654,37 @@ TEST(SharedHost, RootActsAsTheOwnerOfTheBoardDirectory) {
                 ": Path/File access error: permission denied: this user may not use it\n");
 }
 
+TEST(SharedHost, RootTakesOnTheGroupsThatListTheBoardsUser) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
+  NEEDS_ROOT();
+  // The board's user reads the list only as a member of a group that names it in the host's
+  // group file. The run sees its own account files, bound over the host's in a mount
+  // namespace of its own, so that the host's stay as they are.
+  if (!std::filesystem::exists("/usr/bin/unshare")) GTEST_SKIP() << "unshare is not installed";
+  Board accounts;
+  accounts.write("passwd",
+                 "root:x:0:0::/root:/bin/sh\nboarduser:x:" + std::to_string(board_user.uid) + ":" +
+                     std::to_string(board_user.gid) + "::/:/bin/sh\n");
+  accounts.write("group", "root:x:0:\nlistreaders:x:20099:someone,boarduser\n");
+  Board board;
+  set_up_group_board(board, board_user.uid);
+  ASSERT_EQ(::chown(board.at("tavok.txt").c_str(), 0, 20099), 0);
+  ASSERT_EQ(::chmod(board.at("tavok.txt").c_str(), 0640), 0);
+  Finished finished =
+      run_program("/usr/bin/unshare",
+                  {"--mount", "--propagation", "private", "sh", "-c",
+                   "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/group || exit 125\n"
+                   "exec \"$3\" \"$4\"",
+                   "sh", accounts.at("passwd"), accounts.at("group"), TAVOK_BINARY, "8 show.ans"},
+                  board.path());
+  if (finished.status == 125 || finished.errors.starts_with("unshare:")) {
+    GTEST_SKIP() << "this host gives no mount namespace of its own: " << finished.errors;
+  }
+  EXPECT_EQ(finished.status, 0) << finished.errors;
+  EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+  EXPECT_EQ(status_of(board.at("show.ans")).st_uid, board_user.uid);
+}
+
 TEST(SharedHost, ARootRunThatCannotBecomeTheBoardsUserDoesNothing) {
   SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   NEEDS_ROOT();
