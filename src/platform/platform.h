@@ -7,8 +7,8 @@
 //
 // What each host does with the files of a board:
 //
-// POSIX (posix.cc, posix_files.cc; Linux-only calls in posix_linux.cc, their plain POSIX
-// stand-ins in posix_portable.cc):
+// POSIX (posix_*.cc, each named for its job; the walk of names in posix_walk.cc; Linux-only
+// calls in posix_linux.cc, their plain POSIX stand-ins in posix_portable.cc):
 // - Names are walked from a descriptor of each directory, opened once a run and kept with
 //   one listing of the directory; no path is walked by name twice. A symbolic link met
 //   anywhere on the way (a directory or the last component) is followed only when it belongs

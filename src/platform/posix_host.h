@@ -26,6 +26,12 @@ auto retrying(Call call) {
   }
 }
 
+/// Pauses the run, however often a signal breaks the pause.
+void sleep_milliseconds(unsigned milliseconds);
+
+/// Sets `handler` for every catchable signal whose default action ends the process.
+void catch_ending_signals(void (*handler)(int));
+
 /// No refusal for a status of 0, else the refusal of errno.
 Refusal refusal_unless(int status);
 

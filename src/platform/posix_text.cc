@@ -1,5 +1,5 @@
-// The POSIX host's text conversion, through glibc's iconv: kept apart from posix.cc so that
-// the statically linked tavok, which converts nothing, does not take iconv in.
+// The POSIX host's text conversion, through glibc's iconv: kept apart from the other host
+// files so that the statically linked tavok, which converts nothing, does not take iconv in.
 
 #include <iconv.h>
 #include <langinfo.h>

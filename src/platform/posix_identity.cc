@@ -1,0 +1,95 @@
+// The POSIX host's change of identity: a run of root in another user's directory takes on
+// that user, its groups as the host's own account files give them.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/posix_host.h"
+
+namespace platform {
+
+using posix::retrying;
+
+namespace {
+
+// The fields of a line of /etc/passwd or /etc/group.
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t colon; (colon = line.find(':', start)) != std::string::npos; start = colon + 1) {
+    fields.push_back(line.substr(start, colon - start));
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+// The lines of a small system file (/etc/passwd, /etc/group), or none where it cannot be read.
+// Read with the host's own calls: the C++ streams would add their start-up to every run.
+std::vector<std::string> lines_of_system_file(const char* path) {
+  std::vector<std::string> lines;
+  int descriptor = retrying([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
+  if (descriptor < 0) return lines;
+  std::string bytes;
+  char block[4096];
+  for (ssize_t got; (got = retrying([&] { return ::read(descriptor, block, sizeof block); })) > 0;)
+    bytes.append(block, static_cast<std::size_t>(got));
+  ::close(descriptor);
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(bytes.substr(start, end - start));
+  if (start < bytes.size()) lines.push_back(bytes.substr(start));
+  return lines;
+}
+
+// A user's primary group and the groups that list the user as a member, as the host's own
+// files give them (read directly: a statically linked program has no name service modules).
+// A user without an entry has `fallback` as its one group.
+std::vector<gid_t> groups_of(uid_t user, gid_t fallback) {
+  std::vector<gid_t> groups{fallback};
+  std::string name;
+  for (const std::string& line : lines_of_system_file("/etc/passwd")) {
+    std::vector<std::string> fields = fields_of(line);
+    if (fields.size() >= 4 && fields[2] == std::to_string(user)) {
+      name = fields[0];
+      groups[0] = static_cast<gid_t>(std::strtoul(fields[3].c_str(), nullptr, 10));
+      break;
+    }
+  }
+  if (name.empty()) return groups;
+  for (const std::string& line : lines_of_system_file("/etc/group")) {
+    std::vector<std::string> fields = fields_of(line);
+    if (fields.size() < 4) continue;
+    std::string members = "," + fields[3] + ",";
+    if (members.find("," + name + ",") != std::string::npos) {
+      groups.push_back(static_cast<gid_t>(std::strtoul(fields[2].c_str(), nullptr, 10)));
+    }
+  }
+  return groups;
+}
+
+}  // namespace
+
+Refusal act_as_owner_of_current_directory() {
+  if (::geteuid() != 0) return Refusal::none;
+  struct stat here {};
+  if (retrying([&] { return ::stat(".", &here); }) != 0) return refusal_of_host_error(errno);
+  if (here.st_uid == 0) return Refusal::none;  // a board of root's own
+  std::vector<gid_t> groups = groups_of(here.st_uid, here.st_gid);
+  gid_t group = groups.front();
+  if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(group) != 0 ||
+      ::setuid(here.st_uid) != 0) {
+    return Refusal::access_denied;
+  }
+  // For good: root cannot be taken back.
+  bool for_good = ::setuid(0) != 0 && ::getuid() == here.st_uid && ::geteuid() == here.st_uid &&
+                  ::getgid() == group && ::getegid() == group;
+  return for_good ? Refusal::none : Refusal::access_denied;
+}
+
+}  // namespace platform
