@@ -97,8 +97,14 @@ void draw_picture(const AnsiForm& form, const std::string& path) {
   replace_with(path, png);
 #else
   (void)form;
+#if defined(_WIN32)
   throw Failed{path +
                ": this build draws no pictures: they are drawn by tavok-view on Linux, "
                "with libansilove"};
+#else
+  throw Failed{path +
+               ": this build draws no pictures: install libansilove (Debian: apt-get install "
+               "libansilove-dev), then configure and build tavok-view again"};
+#endif
 #endif
 }

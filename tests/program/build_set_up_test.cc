@@ -1,0 +1,42 @@
+// Setting the build up on a machine that lacks an optional package: configuring says what is
+// missing and which package brings it, and the program built without it says the same.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/board.h"
+#include "support/process.h"
+
+TEST(BuildSetUp, ABuildWithoutLibansiloveNamesThePackageAtConfigureTimeAndOnPng) {
+  SKIP_FOR_WINDOWS_BUILD("the build checked is the Linux one");
+  Board board;
+  // The system's directories are hidden from the search, as on a machine without the package.
+  Finished configured = run_program(
+      TAVOK_CMAKE_COMMAND,
+      {"-S", TAVOK_SOURCE_DIR, "-B", board.at("build"), "-G", TAVOK_CMAKE_GENERATOR,
+       "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_COMPILER=" TAVOK_CXX_COMPILER,
+       "-DTAVOK_BUILD_TESTS=OFF",
+       "-DCMAKE_IGNORE_PATH=/usr/include;/usr/lib/x86_64-linux-gnu;/lib/x86_64-linux-gnu;"
+       "/usr/local/include;/usr/local/lib"},
+      board.path(), "", 120);
+  ASSERT_EQ(configured.status, 0) << configured.output << configured.errors;
+  EXPECT_NE(configured.errors.find("libansilove was not found: tavok-view will draw no pictures"),
+            std::string::npos)
+      << configured.errors;
+  EXPECT_NE(configured.errors.find("apt-get install libansilove-dev"), std::string::npos);
+
+  Finished built =
+      run_program(TAVOK_CMAKE_COMMAND, {"--build", board.at("build"), "--target", "tavok-view"},
+                  board.path(), "", 600);
+  ASSERT_EQ(built.status, 0) << built.output << built.errors;
+  board.write("art.ans", "\x1b[1;33mart\x1b[0m\r\n");
+  Finished drawn =
+      run_program(board.at("build/src/tavok-view"), {"--png", "art.png", "art.ans"}, board.path());
+  EXPECT_EQ(drawn.status, 1);
+  EXPECT_NE(drawn.errors.find("this build draws no pictures: install libansilove (Debian: "
+                              "apt-get install libansilove-dev)"),
+            std::string::npos)
+      << drawn.errors;
+  EXPECT_FALSE(board.read("art.png").has_value());
+}
