@@ -5,389 +5,29 @@
 // runs; a name that a node's listing lacks is looked for again. A case skips, saying why,
 // where the machine lacks FUSE, a client or a server.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <thread>
 
 #include "platform/settling.h"
 #include "robustness/checks.h"
 #include "support/display_bytes.h"
+#include "support/network_share.h"
 #include "support/process.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const sftp_server = "/usr/lib/openssh/sftp-server";
 const char* const list_entries[] = {"one", "two", "three", "four", "five"};
 const std::string list_bytes = "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nEnd\r\n";
 const std::string credit_line = "       |15Dravik Software: " TAVOK_MAKER_ADDRESS;
-
-// The first of the directories that holds the program, or empty.
-std::string find_program(const std::string& name) {
-  for (const char* directory : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
-    std::string path = std::string(directory) + "/" + name;
-    if (::access(path.c_str(), X_OK) == 0) return path;
-  }
-  return "";
-}
-
-// Reaps whatever descendants of the test ended since: a daemon's own children come to the
-// test, which is their subreaper.
-void reap_orphans() {
-  int status = 0;
-  while (::waitpid(-1, &status, WNOHANG) > 0) {
-  }
-}
-
-// What a child does before it runs its program.
-struct ChildSetup {
-  std::string directory;     ///< Where it runs, or empty.
-  std::string log;           ///< Receives its standard output and error.
-  std::string host_name;     ///< A host name of its own (a UTS namespace), or none.
-  std::string network_of;    ///< The network namespace of this process, or none.
-  bool new_network = false;  ///< A network namespace of its own, its loopback up.
-  bool own_group = false;    ///< A process group of its own, to be ended as one.
-  std::vector<std::pair<std::string, std::string>> environment;  ///< Set before it runs.
-};
-
-void bring_loopback_up() {
-  int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-  struct ifreq request {};
-  std::strcpy(request.ifr_name, "lo");
-  if (probe < 0 || ::ioctl(probe, SIOCGIFFLAGS, &request) != 0) ::_exit(125);
-  request.ifr_flags |= IFF_UP;
-  if (::ioctl(probe, SIOCSIFFLAGS, &request) != 0) ::_exit(125);
-  ::close(probe);
-}
-
-// Starts a program; standard input is the null device.
-pid_t start(const std::vector<std::string>& command, const ChildSetup& setup) {
-  std::vector<char*> argv;
-  for (const std::string& word : command)
-    argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = ::fork();
-  if (child != 0) return child;
-  if (setup.own_group) {
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a daemon never outlives a test that was killed
-  }
-  int null = ::open("/dev/null", O_RDWR);
-  int log =
-      setup.log.empty() ? null : ::open(setup.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  ::dup2(null, STDIN_FILENO);
-  ::dup2(log, STDOUT_FILENO);
-  ::dup2(log, STDERR_FILENO);
-  if (!setup.network_of.empty()) {
-    int space = ::open(("/proc/" + setup.network_of + "/ns/net").c_str(), O_RDONLY);
-    if (space < 0 || ::setns(space, CLONE_NEWNET) != 0) ::_exit(125);
-  }
-  if (setup.new_network) {
-    if (::unshare(CLONE_NEWNET) != 0) ::_exit(125);
-    bring_loopback_up();
-  }
-  if (!setup.host_name.empty() &&
-      (::unshare(CLONE_NEWUTS) != 0 ||
-       ::sethostname(setup.host_name.c_str(), setup.host_name.size()) != 0)) {
-    ::_exit(125);
-  }
-  for (const auto& [name, value] : setup.environment)
-    ::setenv(name.c_str(), value.c_str(), 1);
-  if (!setup.directory.empty() && ::chdir(setup.directory.c_str()) != 0) ::_exit(126);
-  ::execv(argv[0], argv.data());
-  ::_exit(127);
-}
-
-// True when the process may take namespaces of its own (a host name, a network).
-bool can_take_namespaces() {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(::unshare(CLONE_NEWUTS | CLONE_NEWNET) == 0 ? 0 : 1);
-  return wait_for_child(child, 5) == 0;
-}
-
-// True when a file system other than its parent's is mounted on the directory.
-bool is_mount_point(const std::string& directory) {
-  struct stat self {
-  }, parent{};
-  return ::stat(directory.c_str(), &self) == 0 &&
-         ::stat((directory + "/..").c_str(), &parent) == 0 && self.st_dev != parent.st_dev;
-}
-
-enum class Protocol { sftp, smb };
-
-void PrintTo(Protocol protocol, std::ostream* out) {
-  *out << (protocol == Protocol::sftp ? "SFTP" : "SMB");
-}
-
-// One board directory served once and mounted on two nodes, all under a temporary directory,
-// unmounted and removed again at the end, with every process it started ended.
-class SharedBoard {
- public:
-  explicit SharedBoard(Protocol protocol) {
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    root_ = std::filesystem::temp_directory_path() / ("tavok-share-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ / "served" / "board");
-    served_ = (root_ / "served" / "board").string();
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-      skip_ = "FUSE is missing (/dev/fuse cannot be opened)";
-      return;
-    }
-    if (find_program("fusermount").empty()) {
-      skip_ = "fusermount is missing (package fuse3)";
-      return;
-    }
-    if (!can_take_namespaces()) {
-      skip_ = "this process may not take a host name of its own (unshare needs root)";
-      return;
-    }
-    if (protocol == Protocol::sftp) {
-      serve_over_sftp();
-    } else {
-      serve_over_smb();
-    }
-  }
-
-  ~SharedBoard() {
-    for (const std::string& mount : mounts_) {
-      run_program(find_program("fusermount"), {"-u", mount}, "/", "", 10);
-      if (is_mount_point(mount))
-        run_program(find_program("fusermount"), {"-u", "-z", mount}, "/", "", 10);
-    }
-    for (pid_t group : groups_) {
-      ::kill(-group, SIGTERM);
-      if (wait_for_child(group, 5) < 0) ::kill(-group, SIGKILL);
-    }
-    // The daemons' own children end with them; give them a moment and reap them.
-    for (int pass = 0; pass < 50; ++pass) {
-      reap_orphans();
-      bool left = false;
-      for (pid_t group : groups_)
-        left = left || ::kill(-group, 0) == 0;
-      if (!left) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    for (pid_t group : groups_)
-      ::kill(-group, SIGKILL);
-    reap_orphans();
-    bool mounted = false;
-    for (const std::string& mount : mounts_)
-      mounted = mounted || is_mount_point(mount);
-    std::error_code ignored;
-    if (!mounted) std::filesystem::remove_all(root_, ignored);
-  }
-
-  SharedBoard(const SharedBoard&) = delete;
-  SharedBoard& operator=(const SharedBoard&) = delete;
-
-  /// Why the machine cannot serve and mount the board, or empty.
-  const std::string& skip_reason() const { return skip_; }
-
-  /// The board directory as the server holds it.
-  const std::string& served() const { return served_; }
-
-  /// The board directory as node 1 or 2 sees it.
-  const std::string& node(int number) const { return nodes_[static_cast<std::size_t>(number - 1)]; }
-
-  /// A file outside the board for a run's output.
-  std::string log_path(const std::string& name) const { return (root_ / name).string(); }
-
-  /// The bytes of a file in the served directory; nothing when it does not exist.
-  std::optional<std::string> read(const std::string& name) const {
-    return read_file(served_ + "/" + name);
-  }
-
-  /// Writes a file in the served directory.
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(served_ + "/" + name, std::ios::binary) << bytes;
-  }
-
-  /// The names in the served directory, sorted.
-  std::vector<std::string> names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(served_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  /// Starts a program on a node, with the node's host name, in the board directory there.
-  pid_t start_on(int number, const std::vector<std::string>& command,
-                 const std::string& log) const {
-    ChildSetup setup;
-    setup.directory = node(number);
-    setup.log = log;
-    setup.host_name = "node" + std::to_string(number);
-    return start(command, setup);
-  }
-
- private:
-  // Starts a daemon in the foreground, in a process group of its own.
-  pid_t start_daemon(const std::vector<std::string>& command, ChildSetup setup) {
-    setup.own_group = true;
-    pid_t daemon = start(command, setup);
-    ::setpgid(daemon, daemon);
-    groups_.push_back(daemon);
-    return daemon;
-  }
-
-  // Waits until the mount is there, at most ten seconds; else says why not.
-  bool await_mount(const std::string& mount, pid_t client, const std::string& log) {
-    for (auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline;) {
-      if (is_mount_point(mount)) {
-        mounts_.push_back(mount);
-        return true;
-      }
-      int status = 0;
-      if (::waitpid(client, &status, WNOHANG) == client) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    skip_ = "the share could not be mounted on " + mount + ": " + read_file(log).value_or("");
-    return false;
-  }
-
-  // SFTP with no daemon and no keys: the client's ssh command is a script that runs the
-  // server itself.
-  void serve_over_sftp() {
-    std::string sshfs = find_program("sshfs");
-    if (sshfs.empty()) {
-      skip_ = "sshfs is missing (package sshfs)";
-      return;
-    }
-    if (::access(sftp_server, X_OK) != 0) {
-      skip_ = std::string(sftp_server) + " is missing (package openssh-sftp-server)";
-      return;
-    }
-    std::string wrapper = (root_ / "ssh").string();
-    std::ofstream(wrapper) << "#!/bin/sh\nexec " << sftp_server << "\n";
-    std::filesystem::permissions(wrapper, std::filesystem::perms(0700));
-    for (int number = 1; number <= 2; ++number) {
-      std::string mount = (root_ / ("node" + std::to_string(number))).string();
-      std::filesystem::create_directories(mount);
-      ChildSetup setup;
-      setup.log = log_path("sshfs" + std::to_string(number));
-      pid_t client =
-          start_daemon({sshfs, "-f", "-o", "ssh_command=" + wrapper, "x:" + served_, mount}, setup);
-      if (!await_mount(mount, client, setup.log)) return;
-      if (!shows_served_files(mount)) {
-        skip_ = "the SFTP share does not show on " + mount;
-        return;
-      }
-      nodes_.push_back(mount);
-    }
-  }
-
-  // An SMB server on the loopback of a network of its own, and a FUSE client for each node.
-  void serve_over_smb() {
-    std::string smbd = find_program("smbd");
-    std::string smbnetfs = find_program("smbnetfs");
-    if (smbd.empty() || smbnetfs.empty()) {
-      skip_ = "the SMB server or its FUSE client is missing (packages samba, smbnetfs)";
-      return;
-    }
-    std::filesystem::path state = root_ / "samba";
-    std::filesystem::create_directories(state);
-    std::ofstream(state / "smb.conf")
-        << "[global]\n  server role = standalone server\n  disable netbios = yes\n"
-           "  smb ports = 445\n  map to guest = bad user\n  interfaces = lo\n"
-           "  bind interfaces only = yes\n  oplocks = no\n  level2 oplocks = no\n  smb2 leases = "
-           "no\n"
-        << "  pid directory = " << state.string() << "\n  lock directory = " << state.string()
-        << "\n  state directory = " << state.string() << "\n  cache directory = " << state.string()
-        << "\n  private dir = " << state.string() << "\n  log file = " << state.string() << "/log\n"
-        << "[board]\n  path = " << served_
-        << "\n  read only = no\n  guest ok = yes\n  force user = root\n";
-    ChildSetup server;
-    server.new_network = true;
-    server.log = log_path("smbd");
-    pid_t daemon = start_daemon(
-        {smbd, "-F", "--no-process-group", "--debug-stdout", "-s", (state / "smb.conf").string()},
-        server);
-    // The server answers once its share lists.
-    std::string smbclient = find_program("smbclient");
-    bool answering = false;
-    for (auto deadline = Clock::now() + std::chrono::seconds(10);
-         !answering && Clock::now() < deadline;) {
-      ChildSetup probe;
-      probe.network_of = std::to_string(daemon);
-      probe.log = log_path("smbclient");
-      answering =
-          !smbclient.empty() &&
-          wait_for_child(start({smbclient, "-N", "//127.0.0.1/board", "-c", "ls"}, probe), 10) == 0;
-      if (!answering) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!answering) {
-      skip_ = "the SMB server did not answer: " + read_file(server.log).value_or("");
-      return;
-    }
-    for (int number = 1; number <= 2; ++number) {
-      std::string name = "node" + std::to_string(number);
-      std::filesystem::path home = root_ / (name + "-home");
-      std::filesystem::create_directories(home / ".smb");
-      std::string config = (home / ".smb" / "smbnetfs.conf").string();
-      // A name the server says is missing is believed for 50 ms, not 3 s: long enough
-      // for another node's replacement to have ended.
-      std::ofstream(config) << "auth \"guest\" \"\"\nsmb_query_browsers false\n"
-                               "neg_cache_timeout 50\n";
-      std::filesystem::permissions(config, std::filesystem::perms(0600));
-      std::string mount = (root_ / name).string();
-      std::filesystem::create_directories(mount);
-      ChildSetup client;
-      client.network_of = std::to_string(daemon);
-      client.log = log_path("smbnetfs" + std::to_string(number));
-      client.environment = {{"HOME", home.string()}};
-      // One request at a time: this client drops its connection to the server when the server
-      // refuses a request (a file being replaced, held by the other node), and fails every
-      // other request under way on it with EIO.
-      pid_t process = start_daemon({smbnetfs, mount, "-f", "-s", "-o", "config=" + config}, client);
-      if (!await_mount(mount, process, client.log)) return;
-      std::string board = mount + "/127.0.0.1/board";
-      if (!shows_served_files(board)) {
-        skip_ = "the SMB share does not show on " + mount;
-        return;
-      }
-      nodes_.push_back(board);
-    }
-  }
-
-  // True once a file written to the served directory can be read through the node's mount
-  // twice in a row (a client may fail its first requests while it connects), at most ten
-  // seconds.
-  bool shows_served_files(const std::string& node) const {
-    write(".ready", "ready");
-    int good = 0;
-    for (auto deadline = Clock::now() + std::chrono::seconds(10);
-         good < 2 && Clock::now() < deadline;) {
-      good = read_file(node + "/.ready") == "ready" ? good + 1 : 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::filesystem::remove(served_ + "/.ready");
-    return good == 2;
-  }
-
-  std::filesystem::path root_;
-  std::string served_;
-  std::vector<std::string> nodes_;
-  std::vector<std::string> mounts_;
-  std::vector<pid_t> groups_;
-  std::string skip_;
-};
 
 // Every display file that a run on the board can write.
 std::set<std::string> possible_displays() {
@@ -396,28 +36,6 @@ std::set<std::string> possible_displays() {
     displays.insert(expected_display(padded(entry)));
   displays.insert(expected_display(padded(credit_line, 3)));
   return displays;
-}
-
-// The names that a run may leave in the board besides the board's own files: none of its own
-// temporary files, nor a file that a client moved aside.
-std::vector<std::string> strays(const SharedBoard& board, const std::set<std::string>& own) {
-  std::vector<std::string> extra;
-  for (const std::string& name : board.names()) {
-    if (own.count(name) == 0) extra.push_back(name);
-  }
-  return extra;
-}
-
-// The names left besides the board's own once a client has finished closing what it closes
-// late (a file moved aside goes when its last holder has closed it), at most two seconds.
-std::vector<std::string> settled_strays(const SharedBoard& board,
-                                        const std::set<std::string>& own) {
-  std::vector<std::string> extra = strays(board, own);
-  for (auto deadline = Clock::now() + std::chrono::seconds(2);
-       !extra.empty() && Clock::now() < deadline; extra = strays(board, own)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return extra;
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -489,8 +107,8 @@ TEST_P(NetworkShare, ManyRunsAtOnceOnBothNodesNeverFailNorLoseAFile) {
     return run % 4 < 2 ? std::string("show.ans") : "node" + std::to_string(run % 2 + 1) + ".ans";
   };
   const std::set<std::string> displays = possible_displays();
-  const std::set<std::string> own = {"show.ans", "node1.ans", "node2.ans", "tavok.pla",
-                                     "tavok.txt"};
+  const std::vector<std::string> own = {"show.ans", "node1.ans", "node2.ans", "tavok.pla",
+                                        "tavok.txt"};
   int failed = 0;
   for (int round = 1; round <= rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -593,7 +211,7 @@ TEST_P(NetworkShare, ANameTheListingLacksIsLookedForAgain) {
     return std::pair<int, int>{status, ends};
   };
   // First the list, a name that no node has seen yet, so that no client's cache still holds it.
-  std::filesystem::remove(board_->served() + "/tavok.txt");
+  board_->remove("tavok.txt");
   auto [missing_status, missing] = listings("show.ans");
   EXPECT_EQ(missing_status, 53);
   board_->write("tavok.txt", list_bytes);
@@ -638,7 +256,9 @@ TEST(ShareRefusals, ARenameRefusedWhileTheNewFileIsThereIsMadeAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Protocols, NetworkShare, testing::Values(Protocol::sftp, Protocol::smb),
                          [](const testing::TestParamInfo<Protocol>& info) {
-                           return info.param == Protocol::sftp ? "Sftp" : "Smb";
+                           return info.param == Protocol::sftp  ? "Sftp"
+                                  : info.param == Protocol::smb ? "Smb"
+                                                                : "Gluster";
                          });
 
 }  // namespace
