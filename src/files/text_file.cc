@@ -18,26 +18,6 @@ namespace {
 // A file set aside, still open, while the channels take another (the list while the position
 // file is read).
 std::unique_ptr<TextFile> held;
-// A build that checks every use of memory gives each file memory of its own from the heap,
-// freed at its close, so that a use after the close is caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool memory_checked = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool memory_checked = true;
-#else
-constexpr bool memory_checked = false;
-#endif
-#else
-constexpr bool memory_checked = false;
-#endif
-
-// The block set aside for a file's memory, and whether a file has it now: a run opens one
-// file after another, and memory handed back to the host and asked for again costs it a
-// fresh page at every touch.
-alignas(TextFile) unsigned char file_memory[sizeof(TextFile)];
-bool file_memory_taken = false;
-
 // Each drive with its current directory, once asked, while they are kept.
 bool directories_kept = false;
 std::array<std::optional<Drive>, 26> kept_drives;
@@ -299,22 +279,6 @@ void open_replacement(TextFile& file, const platform::OpenFile& old_file, bool e
 }  // namespace
 
 std::array<std::unique_ptr<TextFile>, 256> file_channels;
-
-void* TextFile::operator new(std::size_t size) {
-  if (file_memory_taken || memory_checked || size != sizeof file_memory) {
-    return ::operator new(size);
-  }
-  file_memory_taken = true;
-  return file_memory;
-}
-
-void TextFile::operator delete(void* memory) {
-  if (memory == static_cast<void*>(file_memory)) {
-    file_memory_taken = false;
-    return;
-  }
-  ::operator delete(memory);
-}
 
 void act_as_board_user(const Site& site) {
   if (platform::act_as_owner_of_current_directory() != platform::Refusal::none) {

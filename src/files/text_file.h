@@ -98,12 +98,6 @@ struct TextFile {
   std::string temporary_path;  ///< The new file that replaces it, while it is being written.
   std::optional<platform::FileState> opened_state;  ///< Reading: the file's state as the open
                                                     ///< found it, where the host said.
-
-  /// The memory of a file: one block set aside in the program for the first one open at a
-  /// time, the heap's for others (the heap need not grow by a block for every run).
-  static void* operator new(std::size_t size);
-  /// Gives back what operator new took.
-  static void operator delete(void* memory);
 };
 
 /// Before the run's first file: a run of root in a directory that belongs to another user takes
