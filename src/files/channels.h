@@ -1,8 +1,8 @@
 #ifndef TAVOK_FILES_CHANNELS_H
 #define TAVOK_FILES_CHANNELS_H
 
-// The table of open files, shared by the operations on them: opening, writing and closing
-// (text_file.cc), and reading (line_reading.cc).
+// The table of open files (channels.cc), shared by the operations on them: opening, writing
+// and closing (text_file.cc), and reading (line_reading.cc).
 
 #include <array>
 #include <memory>
@@ -29,5 +29,8 @@ inline TextFile& open_channel(int channel, const Site& site) {
   if (file == nullptr) raise_failure(failure::bad_file_name_or_number, site);
   return *file;
 }
+
+/// Closes the file set aside by hold_file, if any.
+void drop_held_file();
 
 #endif

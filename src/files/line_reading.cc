@@ -1,5 +1,5 @@
-// Reading a file opened for reading: its lines, one at a time or many passed over at once,
-// its end, and its remaining bytes. This is the code that runs for every line of a list.
+// Reading a file opened for reading: its lines by the line rules, one at a time or many
+// passed over at once, its end, its remaining bytes, and going back to its start.
 #include "files/text_file.h"
 
 #include <cstdint>

@@ -15,12 +15,11 @@
 
 namespace {
 
-// A file set aside, still open, while the channels take another (the list while the position
-// file is read).
-std::unique_ptr<TextFile> held;
 // Each drive with its current directory, once asked, while they are kept.
 bool directories_kept = false;
 std::array<std::optional<Drive>, 26> kept_drives;
+// The drive of the last name whose drive was asked of the host and not kept.
+Drive last_asked_drive;
 
 // Closes the file's handle once, if it is the file's own; a terminal gets its modes back.
 platform::Refusal close_own_handle(TextFile& file) {
@@ -231,7 +230,6 @@ void open_host_device(TextFile& file, const std::string& path, const Site& site)
       value_or_raise(writing ? platform::open_for_writing(path) : platform::open_for_reading(path),
                      FileActivity::opening_device, site, path)
           .handle;
-  if (writing) platform::pass_output_unaltered(file.handle);
 }
 
 // Opens a disk file to be written whole: the new file that takes its place at closing where
@@ -276,54 +274,47 @@ void open_replacement(TextFile& file, const platform::OpenFile& old_file, bool e
   file.route = WriteRoute::replacing;
 }
 
-}  // namespace
-
-std::array<std::unique_ptr<TextFile>, 256> file_channels;
-
-void act_as_board_user(const Site& site) {
-  if (platform::act_as_owner_of_current_directory() != platform::Refusal::none) {
-    raise_failure(failure::permission_denied, site, "the current directory",
-                  "a run of root takes on the identity of the board directory's owner, and the "
-                  "host refused it; run tavok as that user");
-  }
-}
-
-void keep_current_directories() { directories_kept = true; }
-
-void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
-  // A run keeps each directory it reached, and its listing, until it ends; a companion that
-  // goes on looks afresh whenever none of its files is open.
+// A run keeps each directory it reached, and its listing, until it ends; a companion that
+// goes on looks afresh whenever none of its files is open.
+void forget_directories_between_files() {
   if (!directories_kept && std::none_of(file_channels.begin(), file_channels.end(),
                                         [](const auto& open) { return !!open; })) {
     platform::forget_directories();
   }
+}
+
+// The drive that a name is on, with its current directory: as kept, or asked of the host.
+const Drive& drive_for(const Text& name, const Site& site) {
   const char letter = drive_of(name, platform::current_drive());
   std::optional<Drive>& kept =
       kept_drives[static_cast<std::size_t>(letter - 'A') % kept_drives.size()];
-  Drive asked;
-  const Drive* drive = &asked;
-  if (directories_kept && kept && kept->letter == letter) {
-    drive = &*kept;
-  } else {
-    asked = Drive{letter, platform::drive_exists(letter), {}};
-    if (asked.exists) {
-      asked.current_directory =
-          value_or_raise(platform::current_directory(letter), FileActivity::looking_up, site,
-                         "the current directory");
-      if (directories_kept) drive = &kept.emplace(std::move(asked));
-    }
+  if (directories_kept && kept && kept->letter == letter) return *kept;
+  Drive asked{letter, platform::drive_exists(letter), {}};
+  if (asked.exists) {
+    asked.current_directory =
+        value_or_raise(platform::current_directory(letter), FileActivity::looking_up, site,
+                       "the current directory");
+    if (directories_kept) return kept.emplace(std::move(asked));
   }
-  ResolvedName resolved = resolve_name(name, *drive, site);
+  last_asked_drive = std::move(asked);
+  return last_asked_drive;
+}
+
+// Refuses a channel out of range or in use, and a file to write that another channel holds.
+void check_channel_is_free(int channel, const ResolvedName& resolved, FileMode mode,
+                           const Site& site) {
   if (!is_channel(channel)) raise_failure(failure::bad_file_name_or_number, site);
   if (file_on(channel) != nullptr) raise_failure(failure::file_already_open, site);
-  if (mode != FileMode::for_reading) {
-    for (const std::unique_ptr<TextFile>& other : file_channels) {
-      if (other && other->resolved_name == resolved.complete) {
-        raise_failure(failure::file_already_open, site);
-      }
+  if (mode == FileMode::for_reading) return;
+  for (const std::unique_ptr<TextFile>& other : file_channels) {
+    if (other && other->resolved_name == resolved.complete) {
+      raise_failure(failure::file_already_open, site);
     }
   }
+}
 
+// The record of a file about to be opened; failure 14 where memory has run out.
+std::unique_ptr<TextFile> new_file(FileMode mode, Text resolved_name, const Site& site) {
   std::unique_ptr<TextFile> file;
   try {
     file.reset(new TextFile);  // the buffer's bytes are not cleared: only those read count
@@ -331,30 +322,23 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
     raise_failure(failure::out_of_string_space, site);
   }
   file->mode = mode;
-  file->resolved_name = std::move(resolved.complete);
+  file->resolved_name = std::move(resolved_name);
+  return file;
+}
 
-  if (resolved.device != nullptr) {
-    open_device(*file, *resolved.device, site);
-    if (file->mode == FileMode::for_writing) platform::pass_output_unaltered(file->handle);
-    file_channels[static_cast<std::size_t>(channel)] = std::move(file);
-    return;
-  }
+// The device of the host that a name reaches in every directory (NUL, CON), whatever
+// directory it is given in; or empty.
+std::string host_device_of(const ResolvedName& resolved) {
+  if (resolved.components.empty()) return {};
+  return platform::reserved_device(resolved.components.back().text);
+}
 
-  // A name that the host keeps for one of its devices in every directory (NUL, CON) is that
-  // device, whatever directory it is given in.
-  if (std::string device = resolved.components.empty()
-                               ? std::string()
-                               : platform::reserved_device(resolved.components.back().text);
-      !device.empty()) {
-    open_host_device(*file, device, site);
-    file_channels[static_cast<std::size_t>(channel)] = std::move(file);
-    return;
-  }
-
+// Where a resolved name lies on the host. A network share's listing may lag behind other
+// nodes' changes, and a file that another node replaces in two steps is missing for a moment:
+// a file not found there is looked up again by its name, and a file to read for a moment more
+// before it counts as missing.
+HostLocation find_on_host(const ResolvedName& resolved, FileMode mode, const Site& site) {
   HostLocation location = locate(resolved, site);
-  // A network share's listing may lag behind other nodes' changes, and a file that another
-  // node replaces in two steps is missing for a moment: a file not found there is looked up
-  // again by its name, and a file to read for a moment more before it counts as missing.
   for (int tries = 0; !location.exists && (mode == FileMode::for_reading || tries == 0) &&
                       platform::look_again(location.path, tries);) {
     location = locate(resolved, site);
@@ -368,101 +352,119 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
       location = locate(resolved, site);
     }
   }
-  // The host follows a link in the file's place, or on its way, only where it may be trusted;
-  // a file it leads to is read, or replaced, where it lies. A link that leads to nothing
-  // leads to a file still to be made.
-  std::string path = std::move(location.path);
-  bool exists = location.exists;
-  platform::Result<platform::OpenFile> opened;
-  if (exists) {
-    opened = mode == FileMode::for_reading ? platform::open_for_reading(path)
-                                           : platform::open_for_writing(path);
-    if (opened.refusal == platform::Refusal::not_found) {
-      exists = false;
-      if (!opened.at.empty()) path = opened.at;
-    }
+  return location;
+}
+
+// Opens the file found at `location` as the mode needs it; none where it does not exist (a
+// link that leads to nothing leads to a file still to be made, whose path `location` then
+// takes). The host follows a link in the file's place, or on its way, only where it may be
+// trusted; a file it leads to is read, or replaced, where it lies.
+std::optional<platform::OpenFile> open_existing(HostLocation& location, FileMode mode,
+                                                const Site& site) {
+  if (!location.exists) return std::nullopt;
+  const bool reading = mode == FileMode::for_reading;
+  platform::Result<platform::OpenFile> opened = reading ? platform::open_for_reading(location.path)
+                                                        : platform::open_for_writing(location.path);
+  if (opened.refusal == platform::Refusal::not_found) {
+    if (!opened.at.empty()) location.path = opened.at;
+    return std::nullopt;
   }
-  if (!exists && mode == FileMode::for_reading) {
-    raise_failure(failure::file_not_found, site, path,
-                  cause_of(platform::Refusal::not_found, FileActivity::opening_for_reading, path));
+  platform::OpenFile found = value_or_raise(
+      std::move(opened),
+      reading ? FileActivity::opening_for_reading : FileActivity::opening_for_writing, site,
+      location.path);
+  if (found.is_pipe && mode != FileMode::for_refreshing) {
+    // Only the display may go to a pipe; a data file must be a file.
+    platform::close_handle(found.handle);
+    raise_if_refused(platform::Refusal::not_a_file, FileActivity::opening_for_writing, site,
+                     found.path);
   }
-  platform::OpenFile found;
-  if (exists) {
-    found = value_or_raise(std::move(opened),
-                           mode == FileMode::for_reading ? FileActivity::opening_for_reading
-                                                         : FileActivity::opening_for_writing,
-                           site, path);
-    path = std::move(found.path);
-    if (found.is_pipe && mode != FileMode::for_refreshing) {
-      // Only the display may go to a pipe; a data file must be a file.
-      platform::close_handle(found.handle);
-      raise_if_refused(platform::Refusal::not_a_file, FileActivity::opening_for_writing, site,
-                       path);
-    }
+  return found;
+}
+
+// Takes the handle of an open file for a file written in place or read.
+void take_handle(TextFile& file, const platform::OpenFile& opened) {
+  file.handle = opened.handle;
+  file.character_device = opened.character_device;
+  file.may_have_holes = file.mode == FileMode::for_reading && opened.may_have_holes;
+  if (file.mode == FileMode::for_reading) file.opened_state = opened.state;
+}
+
+// Creates a missing file to be written in place, empty, and opens it.
+void create_and_open(TextFile& file, const Site& site) {
+  const std::string made_at = file.host_path;
+  raise_if_refused(platform::create_empty(made_at), FileActivity::creating, site, made_at);
+  platform::OpenFile made = value_or_raise(platform::open_for_writing(made_at),
+                                           FileActivity::opening_for_writing, site, made_at);
+  take_handle(file, made);
+  file.host_path = made.path;
+}
+
+// Opens a disk file (or what the host has in its place) by a resolved name.
+void open_disk_file(TextFile& file, const ResolvedName& resolved, const Site& site) {
+  HostLocation location = find_on_host(resolved, file.mode, site);
+  std::optional<platform::OpenFile> found = open_existing(location, file.mode, site);
+  if (!found && file.mode == FileMode::for_reading) {
+    raise_failure(
+        failure::file_not_found, site, location.path,
+        cause_of(platform::Refusal::not_found, FileActivity::opening_for_reading, location.path));
   }
-  file->host_path = std::move(path);
-  if (mode == FileMode::for_reading) {
-    file->handle = found.handle;
-    file->character_device = found.character_device;
-    file->may_have_holes = found.may_have_holes;
-    file->opened_state = found.state;
-  } else if (mode != FileMode::for_writing) {
-    open_replacement(*file, found, exists, site);
-  } else if (exists) {
-    file->handle = found.handle;
-    file->character_device = found.character_device;
+  file.host_path = found ? std::move(found->path) : std::move(location.path);
+  switch (file.mode) {
+    case FileMode::for_reading: take_handle(file, *found); break;
+    case FileMode::for_writing:
+      found ? take_handle(file, *found) : create_and_open(file, site);
+      break;
+    case FileMode::for_replacing:
+    case FileMode::for_refreshing:
+      open_replacement(file, found.value_or(platform::OpenFile{}), found.has_value(), site);
+      break;
+  }
+}
+
+// Sets how an opened file is written or read: anything but a replaced file is written in
+// place, a character device a byte at a time and with its output passed unaltered, a disk file
+// written in place cut to zero length at its first write-out.
+void settle_buffering(TextFile& file) {
+  if (file.mode != FileMode::for_reading && file.route != WriteRoute::replacing) {
+    file.mode = FileMode::for_writing;
+  }
+  file.buffer_size = file.character_device                ? 1
+                     : file.mode == FileMode::for_reading ? first_read_size
+                                                          : write_block_size;
+  file.truncate_pending = file.route == WriteRoute::in_place &&
+                          file.mode == FileMode::for_writing && !file.character_device;
+  if (file.character_device && file.mode == FileMode::for_writing) {
+    platform::pass_output_unaltered(file.handle);
+  }
+}
+
+}  // namespace
+
+void act_as_board_user(const Site& site) {
+  if (platform::act_as_owner_of_current_directory() != platform::Refusal::none) {
+    raise_failure(failure::permission_denied, site, "the current directory",
+                  "a run of root takes on the identity of the board directory's owner, and the "
+                  "host refused it; run tavok as that user");
+  }
+}
+
+void keep_current_directories() { directories_kept = true; }
+
+void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
+  forget_directories_between_files();
+  ResolvedName resolved = resolve_name(name, drive_for(name, site), site);
+  check_channel_is_free(channel, resolved, mode, site);
+  std::unique_ptr<TextFile> file = new_file(mode, std::move(resolved.complete), site);
+  if (resolved.device != nullptr) {
+    open_device(*file, *resolved.device, site);
+  } else if (std::string device = host_device_of(resolved); !device.empty()) {
+    open_host_device(*file, device, site);
   } else {
-    const std::string& made_at = file->host_path;
-    raise_if_refused(platform::create_empty(made_at), FileActivity::creating, site, made_at);
-    platform::OpenFile made = value_or_raise(platform::open_for_writing(made_at),
-                                             FileActivity::opening_for_writing, site, made_at);
-    file->handle = made.handle;
-    file->character_device = made.character_device;
-    file->host_path = made.path;
+    open_disk_file(*file, resolved, site);
   }
-  if (file->mode != FileMode::for_reading && file->route != WriteRoute::replacing) {
-    file->mode = FileMode::for_writing;  // anything but a replaced file is written in place
-  }
-  file->buffer_size = file->character_device                ? 1
-                      : file->mode == FileMode::for_reading ? first_read_size
-                                                            : write_block_size;
-  file->truncate_pending = file->route == WriteRoute::in_place &&
-                           file->mode == FileMode::for_writing && !file->character_device;
-  if (file->character_device && file->mode == FileMode::for_writing) {
-    platform::pass_output_unaltered(file->handle);
-  }
+  settle_buffering(*file);
   file_channels[static_cast<std::size_t>(channel)] = std::move(file);
-}
-
-std::optional<platform::FileState> state_of_file(int channel) {
-  TextFile* file = file_on(channel);
-  if (file == nullptr) return {};
-  platform::Result<platform::FileState> state = platform::state_of(file->handle);
-  if (state.refusal != platform::Refusal::none) return {};
-  return state.value;
-}
-
-std::optional<platform::FileState> state_when_opened(int channel) {
-  TextFile* file = file_on(channel);
-  if (file == nullptr) return {};
-  return file->opened_state;
-}
-
-void hold_file(int channel, const Site& site) {
-  TextFile* file = file_on(channel);
-  if (file == nullptr) return;
-  if (file->character_device) {
-    close_file(channel, site);  // a device gives new bytes each time: it is opened anew
-    return;
-  }
-  if (held) close_own_handle(*held);
-  held = std::move(file_channels[static_cast<std::size_t>(channel)]);
-}
-
-bool take_up_held_file(int channel) {
-  if (!held || !is_channel(channel) || file_on(channel) != nullptr) return false;
-  file_channels[static_cast<std::size_t>(channel)] = std::move(held);
-  return true;
 }
 
 void write_bytes(int channel, std::string_view bytes, const Site& site) {
@@ -488,11 +490,6 @@ void write_bytes(int channel, std::string_view bytes, const Site& site) {
   }
 }
 
-std::string host_name(int channel) {
-  TextFile* file = file_on(channel);
-  return file == nullptr ? "" : file->host_path;
-}
-
 void close_file(int channel, const Site& site) {
   if (file_on(channel) == nullptr) return;
   if (Fault fault = finish(channel); fault.number != 0) raise_fault(fault, site);
@@ -504,10 +501,7 @@ void close_all_files(const Site& site) {
 
 int close_every_file() {
   int first = 0;
-  if (held) {
-    close_own_handle(*held);  // only ever a file opened for reading
-    held.reset();
-  }
+  drop_held_file();
   for (int channel = 1; is_channel(channel); ++channel) {
     TextFile* file = file_on(channel);
     if (file == nullptr) continue;
