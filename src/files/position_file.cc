@@ -5,27 +5,23 @@
 #include "files/text_file.h"
 #include "platform/platform.h"
 
-std::optional<ReadAhead> expected_position() {
-  try {
-    open_file(file_channel, "tavok.pla", FileMode::for_reading);
-    ReadAhead read;
-    read.path = host_name(file_channel);
-    read.state = state_when_opened(file_channel);
-    Text line = read_line(file_channel);
-    close_file(file_channel);
-    double number = parse_number(trim_right(line));
-    read.position = to_single(number);
-    return read;
-  } catch (const Failure&) {
-    try {
-      close_file(file_channel);
-    } catch (const Failure&) {
-    }
-    return std::nullopt;
-  }
-}
-
 namespace {
+
+// Reads the position file's number: the file on the host and its state as the open found it
+// go to `read`. A number that does not read cleanly is a failure about the file, with the
+// command that starts it anew.
+Single read_position_file(ReadAhead& read, const Site& site = Site::current()) {
+  open_file(file_channel, "tavok.pla", FileMode::for_reading, site);
+  read.path = host_name(file_channel);
+  read.state = state_when_opened(file_channel);
+  FailureContext not_a_number(
+      read.path, "it must hold one number, the next entry to show; start it anew at the first: " +
+                     platform::start_position_command(read.path));
+  Text line = read_line(file_channel);
+  close_file(file_channel);
+  double number = parse_number(trim_right(line));
+  return to_single(number);
+}
 
 // True when the file read ahead is still the same file, unchanged, under its name: no other
 // run has saved a position since. A host that cannot tell says false, and the file is read
@@ -38,19 +34,26 @@ bool unchanged_since(const ReadAhead& read) {
 
 }  // namespace
 
+std::optional<ReadAhead> expected_position() {
+  try {
+    ReadAhead read;
+    read.position = read_position_file(read);
+    return read;
+  } catch (const Failure&) {
+    try {
+      close_file(file_channel);
+    } catch (const Failure&) {
+    }
+    return std::nullopt;
+  }
+}
+
 void read_position(RunState& state, const std::optional<ReadAhead>& read_ahead) {
   if (read_ahead && unchanged_since(*read_ahead)) {
     state.position = read_ahead->position;  // the same file, as it was read ahead
   } else {
-    open_file(file_channel, "tavok.pla", FileMode::for_reading);
-    std::string path = host_name(file_channel);
-    FailureContext not_a_number(
-        path, "it must hold one number, the next entry to show; start it anew at the first: " +
-                  platform::start_position_command(path));
-    Text line = read_line(file_channel);
-    close_file(file_channel);
-    double number = parse_number(trim_right(line));
-    state.position = to_single(number);
+    ReadAhead read;
+    state.position = read_position_file(read);
   }
   if (state.position > state.entry_count) {
     state.position = 1;
