@@ -1,0 +1,100 @@
+// A hostile member of a board's group (a user who may write the board's directory and its
+// subdirectories) against root's runs of tavok and of the companions: each attack leaves the
+// files outside the board as they were and ends with its status. The cases act as other users
+// and skip with a message where the tests do not run as root.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "robustness/shared_host.h"
+
+namespace {
+
+// A directory of root's outside the board that an attack aims at, with one file in it.
+struct Outside {
+  Board place;
+  Outside() {
+    ::chmod(place.path().c_str(), 0755);
+    place.write("secret", "root's own\n");
+    ::chmod(place.at("secret").c_str(), 0644);
+  }
+  // What it holds: its names and the bytes of its file.
+  std::string snapshot() const {
+    std::string seen;
+    for (const std::string& name : place.names())
+      seen += name + ";";
+    return seen + place.read("secret").value_or("(gone)");
+  }
+};
+
+// Makes a symbolic link that belongs to the member.
+void members_link(const std::string& target, const std::string& link) {
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+  own(link, other_member, 0);
+}
+
+// One attack: what the member plants in the board, and root's run that must not fall for it.
+struct Attack {
+  const char* what;
+  std::function<void(const Board& board, const Outside& outside)> plant;
+  bool companion;                  // tavok-list, else tavok
+  std::vector<std::string> words;  // "{board}" stands for the board's path
+  int status;
+  const char* said;  // a part of what the run says on standard error
+};
+
+std::vector<std::string> with_board(const std::vector<std::string>& words, const Board& board) {
+  std::vector<std::string> filled;
+  for (std::string word : words) {
+    if (auto at = word.find("{board}"); at != std::string::npos) word.replace(at, 7, board.path());
+    filled.push_back(word);
+  }
+  return filled;
+}
+
+const char* const not_followed = "a symbolic link that belongs to another user is not followed";
+
+}  // namespace
+
+TEST(HostileMember, RootsRunsFollowNoLinkOfTheMemberOutOfTheBoard) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
+  NEEDS_ROOT();
+  const Attack attacks[] = {
+      {"the companion's -C through a link to another directory",
+       [](const Board& board, const Outside& outside) {
+         members_link(outside.place.path(), board.at("node2"));
+       },
+       true,
+       {"-C", "{board}/node2", "init"},
+       1,
+       not_followed},
+      {"init's missing directories made through a link",
+       [](const Board& board, const Outside& outside) {
+         members_link(outside.place.path(), board.at("nodes"));
+       },
+       true,
+       {"-C", "{board}/nodes/node3", "init"},
+       1,
+       not_followed},
+  };
+  for (const Attack& attack : attacks) {
+    SCOPED_TRACE(attack.what);
+    Outside outside;
+    const std::string before = outside.snapshot();
+    Board board;
+    set_up_group_board(board, board_user.uid);
+    attack.plant(board, outside);
+    std::vector<std::string> words = with_board(attack.words, board);
+    Finished run = attack.companion ? run_program(TAVOK_LIST_BINARY, words, board.path(), "", 20)
+                                    : run_program(TAVOK_BINARY, words, board.path(), "", 20);
+    EXPECT_EQ(run.status, attack.status) << run.errors;
+    EXPECT_NE(run.errors.find(attack.said), std::string::npos) << run.errors;
+    EXPECT_EQ(outside.snapshot(), before);
+  }
+}
