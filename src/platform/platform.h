@@ -148,7 +148,8 @@ struct Temporary {
 /// The command line after the program's name, as one string.
 std::string command_tail(int argc, char** argv);
 
-/// Gives a closed standard stream the null device and turns break-key checking off.
+/// Gives a closed standard stream the null device and turns break-key checking off; a write
+/// past the host's file size limit then fails (as a full disk) instead of ending the process.
 void begin_run();
 
 /// True when standard input is the console (asked of the host once a run).

@@ -30,6 +30,7 @@ namespace {
 // The catchable signals whose default action ends the process. The key wait restores the
 // terminal before any of them ends it; replacing a file holds back those that another process
 // can send, so that no run dies between creating its new file and renaming or removing it.
+// (SIGXFSZ is not among them: begin_run ignores it.)
 struct EndingSignal {
   int number;
   bool can_be_held;  ///< False for the faults that the process raises itself.
@@ -39,7 +40,7 @@ struct EndingSignal {
 const EndingSignal ending_signals[] = {
     {SIGHUP, true},    {SIGQUIT, true},   {SIGTERM, true},   {SIGUSR1, true},
     {SIGUSR2, true},   {SIGALRM, true},   {SIGVTALRM, true}, {SIGPROF, true},
-    {SIGXCPU, true},   {SIGXFSZ, true},   {SIGIO, true},     {SIGSYS, true},
+    {SIGXCPU, true},   {SIGIO, true},     {SIGSYS, true},
     {SIGTRAP, true},   {SIGABRT, true},
 #ifdef SIGPWR
     {SIGPWR, true},
@@ -109,6 +110,8 @@ void begin_run() {
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, nullptr);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  // A write past the file size limit then fails with EFBIG, reported as a full disk.
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void end_process(int status) { std::exit(status); }

@@ -55,11 +55,13 @@ TEST(InterruptedRuns, ASignalDuringTheSaveLeavesNoNewFileBehind) {
       {"fchmod:signal=SIGQUIT:when=1", " 2 \r\n"},  // the new file's mode, with signals held
       {"write:signal=SIGUSR1:when=2", " 2 \r\n"},
       {"openat:signal=SIGALRM:when=4", " 1 \r\n"},
+      // Ignored, so that a write past the file size limit fails as a full disk instead.
+      {"fsync:signal=SIGXFSZ:when=1", " 2 \r\n", false},
   };
   // Every signal that ends a run waits while the position file is saved.
   for (const char* name :
        {"SIGHUP", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF",
-        "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGSYS", "SIGTRAP", "SIGABRT", "SIGPWR", "SIGSTKFLT"})
+        "SIGXCPU", "SIGIO", "SIGSYS", "SIGTRAP", "SIGABRT", "SIGPWR", "SIGSTKFLT"})
     cases.push_back({std::string("fsync:signal=") + name + ":when=1", " 2 \r\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.injection);
