@@ -23,6 +23,9 @@ TEST(ParseNumber, ReadsEveryFormOfNumber) {
       {"1234567890123456789", 123456789012345678e1},
       {"0.0000001234567890123456789", 1.23456789012345678e-7},
       {"999999999999999999.9", 999999999999999999.0},
+      // 2^53 + 1 lies halfway between two doubles: its 18 digits round to the even one, and the
+      // 19th, which would lift it to the next, is dropped.
+      {"9007199254740993.001", 9007199254740992.0},
       // Exponents stop growing at 32767; tiny values become zero.
       {"0.0000000001E-32767", 0}, {"1E-50", 1e-50}, {"1E-400", 0},
       {"1" + Text(200, '0') + "E-200", 1},
