@@ -45,6 +45,21 @@ std::optional<std::string> entry_of(const std::vector<std::string>& words) {
   return entry;
 }
 
+// True when the words hold no entry, only blanks (which tavok trims away) or nothing.
+bool blank(const std::vector<std::string>& words) {
+  for (const std::string& word : words)
+    if (!trimmed(word).empty()) return false;
+  return true;
+}
+
+// Says, for the usage mistake of an entry without text, what the board would show.
+int refuse_blank_entry(const char* command) {
+  complain(std::string(command) +
+           " needs the entry's text, and the words given are blank: the board would show an "
+           "empty box");
+  return 2;
+}
+
 // Says what the board shows of an entry that is wider than the box.
 void tell_if_cut(const std::string& entry) {
   long width = visible_width(entry);
@@ -85,6 +100,7 @@ int init_board(const CommandLine& line) {
       return 1;
     }
   }
+  if (!line.words.empty() && blank(line.words)) return refuse_blank_entry("init");
   std::optional<std::string> entry =
       line.words.empty() ? std::optional<std::string>(welcome) : entry_of(line.words);
   if (!entry) return 1;
@@ -96,6 +112,7 @@ int init_board(const CommandLine& line) {
 }
 
 int add_entry(const CommandLine& line) {
+  if (blank(line.words)) return refuse_blank_entry("add");
   std::optional<std::string> entry = entry_of(line.words);
   if (!entry) return 1;
   std::string bytes = bytes_of(list_name);
