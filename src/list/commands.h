@@ -22,6 +22,12 @@ int init_board(const CommandLine& line);
 /// Adds an entry at the end of the rotation, before the End line.
 int add_entry(const CommandLine& line);
 
+/// Takes entry N out of the list; the rotation goes on at the entry it was to show.
+int remove_entry(const CommandLine& line);
+
+/// Sets the position file so that the next run shows entry N.
+int seek_entry(const CommandLine& line);
+
 /// Lists the entries as the rotation counts them, the next one marked.
 int show_entries(const CommandLine& line);
 

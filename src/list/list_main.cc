@@ -20,6 +20,7 @@ namespace {
 enum class Words {
   none,         ///< None.
   at_most_one,  ///< One at most.
+  one,          ///< Exactly one.
   any_text,     ///< Text, as many words as given; a word that begins with a dash is text too.
   some_text,    ///< Text as for any_text, at least one word.
 };
@@ -66,6 +67,22 @@ constexpr Command commands[] = {
      "the entry's text",
      false,
      add_entry},
+    {"remove",
+     "N",
+     "take entry N out of the list",
+     Words::one,
+     {},
+     "the number of the entry to take out",
+     false,
+     remove_entry},
+    {"seek",
+     "N",
+     "make entry N the one the next run shows",
+     Words::one,
+     {},
+     "the number of the entry to show next",
+     false,
+     seek_entry},
     {"show",
      "",
      "the entries as the rotation counts them, the next marked",
@@ -180,6 +197,10 @@ Parsed read_command(const Command& command, const std::vector<std::string>& word
   if (command.words == Words::at_most_one && count > 1) {
     return mistake(name + " takes one word at most, " + std::string(command.words_are) + "; not " +
                    parsed.line.words[1]);
+  }
+  if (command.words == Words::one && count != 1) {
+    return mistake(name + " takes one word, " + std::string(command.words_are) +
+                   (count == 0 ? "" : "; not " + parsed.line.words[1]));
   }
   if (command.words == Words::some_text && count == 0) {
     return mistake(name + " needs " + std::string(command.words_are));
