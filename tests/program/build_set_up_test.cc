@@ -40,3 +40,31 @@ TEST(BuildSetUp, ABuildWithoutLibansiloveNamesThePackageAtConfigureTimeAndOnPng)
       << drawn.errors;
   EXPECT_FALSE(board.read("art.png").has_value());
 }
+
+TEST(BuildSetUp, TheTestRunListsEachSkippedTestWithItsReason) {
+  SKIP_FOR_WINDOWS_BUILD("the script reads the Linux build's test log");
+  // As GoogleTest writes them into ctest's log: a pass, a skip with a reason of two lines, one
+  // with lines ending in CR LF as wine's do, and one with no reason.
+  Board board;
+  board.make_directory("Testing");
+  board.make_directory("Testing/Temporary");
+  board.write("Testing/Temporary/LastTest.log",
+              "[ RUN      ] Rotation.Passes\n[       OK ] Rotation.Passes (3 ms)\n"
+              "[ RUN      ] Share.Needs\n/src/tests/a_test.cc:12: Skipped\nneeds root\n"
+              "and FUSE\n[  SKIPPED ] Share.Needs (0 ms)\n"
+              "[ RUN      ] Wine.Console\r\n/src/tests/b_test.cc:3: Skipped\r\nno console\r\n"
+              "[  SKIPPED ] Wine.Console (41 ms)\r\n"
+              "/src/tests/c_test.cc:9: Skipped\n\n[  SKIPPED ] Quiet.One (0 ms)\n");
+  Finished listed =
+      run_program(TAVOK_SOURCE_DIR "/tests/skip-reasons", {board.path()}, board.path());
+  EXPECT_EQ(listed.status, 0) << listed.errors;
+  EXPECT_EQ(listed.output,
+            "3 skipped, each with its reason:\n"
+            "  Share.Needs: needs root and FUSE\n"
+            "  Wine.Console: no console\n"
+            "  Quiet.One: (no reason given)\n");
+
+  board.write("Testing/Temporary/LastTest.log", "[       OK ] Rotation.Passes (3 ms)\n");
+  EXPECT_EQ(
+      run_program(TAVOK_SOURCE_DIR "/tests/skip-reasons", {board.path()}, board.path()).output, "");
+}
