@@ -1,7 +1,7 @@
-# The Windows download, tavok-VERSION-win64.zip: one folder holding the three programs, the
-# README, the board guide and the changelog as Windows text, the manual pages as HTML, the
-# licence, and the example board with run-example.bat, which runs it. The programs link
-# their runtime in, so nothing else is needed on the Windows machine.
+# The Windows download, tavok-VERSION-win64.zip: one folder holding the three programs, a
+# README written for Windows sysops, the board guide and the changelog as Windows text, the
+# manual pages as HTML, the licence, and the example board with run-example.bat, which runs
+# it. The programs link their runtime in, so nothing else is needed on the Windows machine.
 find_program(MANDOC_PROGRAM mandoc)
 if(NOT MANDOC_PROGRAM)
   message(FATAL_ERROR "The Windows build renders the manual pages as HTML with mandoc, which "
@@ -12,7 +12,7 @@ set(windows_files ${CMAKE_CURRENT_BINARY_DIR}/windows-files)
 set(windows_documents)
 # Text files for Notepad and cmd.exe: source, then its name in the zip.
 set(windows_texts
-  README.md README.txt
+  packaging/README-windows.txt README.txt
   LICENSE LICENSE.txt
   packaging/changelog CHANGES.txt
   docs/boards.md boards.txt
