@@ -12,6 +12,7 @@
 #include "files/channels.h"
 #include "files/host_names.h"
 #include "files/refusals.h"
+#include "files/replacement.h"
 
 namespace {
 
@@ -21,151 +22,29 @@ std::array<std::optional<Drive>, 26> kept_drives;
 // The drive of the last name whose drive was asked of the host and not kept.
 Drive last_asked_drive;
 
-// Closes the file's handle once, if it is the file's own; a terminal gets its modes back.
-platform::Refusal close_own_handle(TextFile& file) {
-  if (file.character_device && file.mode != FileMode::for_reading) {
-    platform::restore_output_modes(file.handle);
-  }
-  if (!file.owns_handle) return platform::Refusal::none;
-  file.owns_handle = false;
-  return platform::close_handle(file.handle);
-}
-
-// Lets the ending signals through again once a replacement is done or abandoned.
-void release_signals(TextFile& file) {
-  if (!file.signals_held) return;
-  file.signals_held = false;
-  platform::release_ending_signals();
-}
-
-// Closes the handle and frees the channel, removing a replacing file's new file.
+// Lets the file on a channel go and frees the channel, removing a replacing file's new file.
 void release(int channel) {
   std::unique_ptr<TextFile> file = std::move(file_channels[static_cast<std::size_t>(channel)]);
-  close_own_handle(*file);
-  if (!file->temporary_path.empty()) platform::remove_file(file->temporary_path);
-  release_signals(*file);
+  let_go(*file);
 }
 
-FileActivity writing_activity(const TextFile& file) {
-  return file.character_device ? FileActivity::writing_device : FileActivity::writing_disk;
-}
-
-// A refusal of the host met while writing out or closing, to be raised by the caller (or
-// only counted, on the failure path).
-struct Fault {
-  int number = 0;       ///< The failure number, or 0 for none.
-  std::string subject;  ///< The file.
-  std::string cause;    ///< What the host said.
-};
-
-Fault fault_of(platform::Refusal refusal, FileActivity activity, const TextFile& file) {
-  if (refusal == platform::Refusal::none) return {};
-  return {failure_for(refusal, activity), file.host_path,
-          cause_of(refusal, activity, file.host_path)};
-}
-
-[[noreturn]] void raise_fault(const Fault& fault, const Site& site) {
-  raise_failure(fault.number, site, fault.subject, fault.cause);
-}
-
-// Hands the waiting bytes to the host, cutting the file to zero length first if that is due.
-// A short write frees the channel. Until the cut has been made, nothing is written: no new
-// bytes ever land over an old file that was not cut. Over an old file that is not cut, the
-// storage of the new bytes is reserved before the first of them goes over the old ones, and
-// the ending signals are held until the file is cut to their length.
-Fault write_out(int channel, TextFile& file) {
-  if (file.route == WriteRoute::overwriting && file.index > 0) {
-    if (!file.signals_held) {
-      platform::hold_ending_signals();
-      file.signals_held = true;
-    }
-    platform::Refusal refusal = platform::reserve_length(file.handle, file.written + file.index);
-    if (refusal != platform::Refusal::none) {
-      Fault fault = fault_of(refusal, writing_activity(file), file);
-      release(channel);
-      return fault;
-    }
-  }
-  if (file.truncate_pending) {
-    platform::Refusal refusal = platform::cut_to_length(file.handle, 0);
-    if (refusal != platform::Refusal::none) return fault_of(refusal, writing_activity(file), file);
-    file.truncate_pending = false;
-  }
-  if (file.index == 0) return {};
-  std::size_t waiting = file.index;
-  file.index = 0;
-  platform::Result<std::size_t> moved =
-      platform::write_bytes(file.handle, file.buffer.data(), waiting);
-  file.written += moved.value;
-  if (moved.value < waiting) {
-    // A host that takes fewer bytes without saying why has run out of room.
-    Fault fault = fault_of(
-        moved.refusal == platform::Refusal::none ? platform::Refusal::no_space : moved.refusal,
-        writing_activity(file), file);
-    release(channel);
-    return fault;
-  }
-  return {};
-}
-
-// Writes the bytes of one file over another where it lies, never emptying it first.
-platform::Refusal copy_over(const std::string& from, const std::string& to) {
-  platform::Result<platform::OpenFile> source = platform::open_for_reading(from);
-  if (source.refusal != platform::Refusal::none) return source.refusal;
-  platform::Result<platform::OpenFile> target = platform::open_for_writing(to);
-  platform::Refusal refusal = target.refusal;
-  std::uint64_t length = 0;
-  std::array<char, write_block_size> block;
-  while (refusal == platform::Refusal::none) {
-    platform::Result<std::size_t> got =
-        platform::read_bytes(source.value.handle, block.data(), block.size());
-    refusal = got.refusal;
-    if (refusal != platform::Refusal::none || got.value == 0) break;
-    platform::Result<std::size_t> put =
-        platform::write_bytes(target.value.handle, block.data(), got.value);
-    refusal = put.refusal != platform::Refusal::none ? put.refusal
-              : put.value < got.value                ? platform::Refusal::no_space
-                                                     : platform::Refusal::none;
-    length += put.value;
-  }
-  if (refusal == platform::Refusal::none)
-    refusal = platform::cut_to_length(target.value.handle, length);
-  if (target.refusal == platform::Refusal::none) platform::close_handle(target.value.handle);
-  platform::close_handle(source.value.handle);
-  return refusal;
+// Frees the channel of a file that a fault let go.
+Fault freeing_channel(int channel, Fault fault) {
+  if (fault.let_go) file_channels[static_cast<std::size_t>(channel)].reset();
+  return fault;
 }
 
 // Closes an open channel as close_file does. After a failure of the host the channel is free,
 // and a replacing file has left the old file alone.
 Fault finish(int channel) {
   TextFile& file = *file_channels[static_cast<std::size_t>(channel)];
-  if (file.mode == FileMode::for_reading) {
-    Fault fault = fault_of(close_own_handle(file), FileActivity::reading, file);
-    release(channel);
-    return fault;
+  if (file.mode != FileMode::for_reading) return freeing_channel(channel, finish_writing(file));
+  platform::Refusal refusal = close_own_handle(file);
+  Fault fault;
+  if (refusal != platform::Refusal::none) {
+    fault = {failure_for(refusal, FileActivity::reading), file.host_path,
+             cause_of(refusal, FileActivity::reading, file.host_path), true};
   }
-  if (Fault fault = write_out(channel, file); fault.number != 0) return fault;
-  platform::Refusal refusal = platform::Refusal::none;
-  switch (file.route) {
-    case WriteRoute::in_place: refusal = close_own_handle(file); break;
-    case WriteRoute::overwriting:
-      refusal = platform::cut_to_length(file.handle, file.written);
-      if (refusal == platform::Refusal::none) refusal = close_own_handle(file);
-      break;
-    case WriteRoute::replacing:
-      if (file.mode == FileMode::for_replacing) refusal = platform::flush_to_storage(file.handle);
-      if (refusal == platform::Refusal::none) refusal = close_own_handle(file);
-      if (refusal == platform::Refusal::none) {
-        refusal = platform::replace_file(file.temporary_path, file.host_path);
-        if (refusal == platform::Refusal::none) file.temporary_path.clear();
-      }
-      // A board showing the display file may hold it so that it cannot be replaced, but
-      // still written: the run then writes it where it lies rather than lose the entry.
-      if (refusal == platform::Refusal::sharing_conflict && file.mode == FileMode::for_refreshing)
-        refusal = copy_over(file.temporary_path, file.host_path);
-      break;
-  }
-  Fault fault = fault_of(refusal, writing_activity(file), file);
   release(channel);
   return fault;
 }
@@ -230,48 +109,6 @@ void open_host_device(TextFile& file, const std::string& path, const Site& site)
       value_or_raise(writing ? platform::open_for_writing(path) : platform::open_for_reading(path),
                      FileActivity::opening_device, site, path)
           .handle;
-}
-
-// Opens a disk file to be written whole: the new file that takes its place at closing where
-// it is a plain file with one name in a directory that can take a new file, else the file
-// itself. There a display file (written anew by every run) is cut first and then written, so
-// that it may be left short but never mixed; a position file is written over and then cut to
-// length, so that it is never empty. `old_file` is the file open for writing, if it exists:
-// it is let go once it has been checked, before the new file is made, so that nothing holds
-// it while the new file is written and put in its place (a network client that finds the old
-// file held would move it aside first, and the name would be missing for that moment).
-void open_replacement(TextFile& file, const platform::OpenFile& old_file, bool exists,
-                      const Site& site) {
-  const WriteRoute in_its_place =
-      file.mode == FileMode::for_refreshing ? WriteRoute::in_place : WriteRoute::overwriting;
-  if (exists && !old_file.replaceable) {
-    file.handle = old_file.handle;
-    file.character_device = old_file.character_device;
-    file.route = old_file.character_device ? WriteRoute::in_place : in_its_place;
-    return;
-  }
-  const std::string& path = file.host_path;
-  platform::FileModel model;
-  if (exists) {
-    model = platform::model_of(old_file);
-    platform::close_handle(old_file.handle);
-  }
-  platform::hold_ending_signals();
-  platform::Result<platform::Temporary> created = platform::create_temporary_beside(path, model);
-  if (created.refusal != platform::Refusal::none) platform::release_ending_signals();
-  if (exists && created.refusal == platform::Refusal::access_denied) {
-    // The directory takes no new file, but the file may be written.
-    platform::OpenFile again = value_or_raise(platform::open_for_writing(path),
-                                              FileActivity::opening_for_writing, site, path);
-    file.handle = again.handle;
-    file.character_device = again.character_device;
-    file.route = again.character_device ? WriteRoute::in_place : in_its_place;
-    return;
-  }
-  file.handle = value_or_raise(created, FileActivity::creating, site, path).handle;
-  file.temporary_path = created.value.path;
-  file.signals_held = true;
-  file.route = WriteRoute::replacing;
 }
 
 // A run keeps each directory it reached, and its listing, until it ends; a companion that
@@ -416,9 +253,7 @@ void open_disk_file(TextFile& file, const ResolvedName& resolved, const Site& si
       found ? take_handle(file, *found) : create_and_open(file, site);
       break;
     case FileMode::for_replacing:
-    case FileMode::for_refreshing:
-      open_replacement(file, found.value_or(platform::OpenFile{}), found.has_value(), site);
-      break;
+    case FileMode::for_refreshing: begin_replacement(file, found, site); break;
   }
 }
 
@@ -476,7 +311,9 @@ void write_bytes(int channel, std::string_view bytes, const Site& site) {
       continue;
     }
     if (file.index == file.buffer_size) {
-      if (Fault fault = write_out(channel, file); fault.number != 0) raise_fault(fault, site);
+      if (Fault fault = freeing_channel(channel, write_out(file)); fault.number != 0) {
+        raise_fault(fault, site);
+      }
     }
     std::size_t room = file.buffer_size - file.index;
     std::size_t take = std::min(room, bytes.size() - next);
@@ -486,7 +323,9 @@ void write_bytes(int channel, std::string_view bytes, const Site& site) {
     next += take;
   }
   if (file.character_device) {
-    if (Fault fault = write_out(channel, file); fault.number != 0) raise_fault(fault, site);
+    if (Fault fault = freeing_channel(channel, write_out(file)); fault.number != 0) {
+      raise_fault(fault, site);
+    }
   }
 }
 
