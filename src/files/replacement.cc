@@ -69,6 +69,22 @@ platform::Refusal put_in_place(TextFile& file) {
   return refusal;
 }
 
+// Cuts a file written over where it lies to the length of its new bytes, with the ending
+// signals held from the first of them to the cut, so that no signal leaves new bytes followed
+// by the old tail; a file that must survive a power failure is flushed before the run goes on.
+platform::Refusal cut_over_written(TextFile& file) {
+  if (!file.signals_held) {
+    platform::hold_ending_signals();
+    file.signals_held = true;
+  }
+  platform::Refusal refusal = platform::cut_to_length(file.handle, file.written);
+  if (refusal == platform::Refusal::none && file.mode == FileMode::for_replacing) {
+    refusal = platform::flush_to_storage(file.handle);
+  }
+  if (refusal == platform::Refusal::none) refusal = close_own_handle(file);
+  return refusal;
+}
+
 // Lets a file go whatever way its caller leaves: a replacement is never left half done.
 struct LetGoAtEnd {
   TextFile& file;
@@ -104,15 +120,10 @@ void let_go(TextFile& file) {
 
 void begin_replacement(TextFile& file, const std::optional<platform::OpenFile>& old,
                        const Site& site) {
-  // Where the file itself is written, a display file (written anew by every run) is cut first
-  // and then written, so that it may be left short but never mixed; a position file is written
-  // over and then cut to length, so that it is never empty.
-  const WriteRoute in_its_place =
-      file.mode == FileMode::for_refreshing ? WriteRoute::in_place : WriteRoute::overwriting;
   if (old && !old->replaceable) {
     file.handle = old->handle;
     file.character_device = old->character_device;
-    file.route = old->character_device ? WriteRoute::in_place : in_its_place;
+    file.route = old->character_device ? WriteRoute::in_place : WriteRoute::overwriting;
     return;
   }
   const std::string& path = file.host_path;
@@ -130,7 +141,7 @@ void begin_replacement(TextFile& file, const std::optional<platform::OpenFile>& 
                                               FileActivity::opening_for_writing, site, path);
     file.handle = again.handle;
     file.character_device = again.character_device;
-    file.route = again.character_device ? WriteRoute::in_place : in_its_place;
+    file.route = again.character_device ? WriteRoute::in_place : WriteRoute::overwriting;
     return;
   }
   file.handle = value_or_raise(created, FileActivity::creating, site, path).handle;
@@ -177,10 +188,7 @@ Fault finish_writing(TextFile& file) {
   platform::Refusal refusal = platform::Refusal::none;
   switch (file.route) {
     case WriteRoute::in_place: refusal = close_own_handle(file); break;
-    case WriteRoute::overwriting:
-      refusal = platform::cut_to_length(file.handle, file.written);
-      if (refusal == platform::Refusal::none) refusal = close_own_handle(file);
-      break;
+    case WriteRoute::overwriting: refusal = cut_over_written(file); break;
     case WriteRoute::replacing: refusal = put_in_place(file); break;
   }
   Fault fault = fault_of(refusal, writing_activity(file), file);

@@ -257,11 +257,11 @@ void open_disk_file(TextFile& file, const ResolvedName& resolved, const Site& si
   }
 }
 
-// Sets how an opened file is written or read: anything but a replaced file is written in
-// place, a character device a byte at a time and with its output passed unaltered, a disk file
-// written in place cut to zero length at its first write-out.
+// Sets how an opened file is written or read: a device or a file opened for_writing is
+// written in place, a character device a byte at a time and with its output passed unaltered, a
+// disk file written in place cut to zero length at its first write-out.
 void settle_buffering(TextFile& file) {
-  if (file.mode != FileMode::for_reading && file.route != WriteRoute::replacing) {
+  if (file.mode != FileMode::for_reading && file.route == WriteRoute::in_place) {
     file.mode = FileMode::for_writing;
   }
   file.buffer_size = file.character_device                ? 1

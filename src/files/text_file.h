@@ -19,20 +19,21 @@ enum class FileMode {
   for_reading,     ///< Read line by line.
   for_writing,     ///< Written in place: created, or its old contents replaced.
   for_replacing,   ///< Written to a new file that takes the old one's place in one step at
-                   ///< closing, flushed to stable storage first.
+                   ///< closing, flushed to stable storage first (or over the old one where it
+                   ///< lies, and flushed, where it cannot be replaced).
   for_refreshing,  ///< Replaced as for_replacing, without the flush: a file that every run
                    ///< writes anew, so that after a power failure the next run mends it.
 };
 
 /// How the bytes written to an open file reach the file.
 enum class WriteRoute {
-  in_place,     ///< Straight into the file, cut to zero length at the first write-out: it may
-                ///< be left short, never mixed (a device, a display file with other links or
-                ///< in a directory that cannot take a new file).
+  in_place,     ///< Straight into the file, cut to zero length at the first write-out (a
+                ///< device, or a file opened for_writing).
   overwriting,  ///< Over the old bytes, with their storage reserved first and the ending
-                ///< signals held, and the file cut to their length at closing: the file is
-                ///< never empty on the way (a position file with other links, or in a
-                ///< directory that cannot take a new file).
+                ///< signals held, and the file cut to their length at closing (then flushed,
+                ///< for_replacing): the file is never empty on the way (a file replaced that
+                ///< keeps its place for its other links, or in a directory that cannot take a
+                ///< new file).
   replacing,    ///< Into a new file that is renamed over the old one at closing.
 };
 

@@ -72,28 +72,32 @@ TEST(FaultInjection, EveryFailingCallEndsInANumberedReportOrASuccess) {
   EXPECT_GT(injected, 40);
 }
 
-TEST(FaultInjection, FilesWrittenInPlaceAreLeftShortOrWholeNeverMixed) {
+TEST(FaultInjection, FilesWrittenInPlaceAreNeverEmptiedOnTheWay) {
   SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
-  // Both files have a second name, so both are written in place. The old files are longer
-  // than the new ones: new bytes over them without the cut would show the old tail.
+  // Both files have a second name, so both are written in place: storage reserved first, the
+  // new bytes over the old ones, then the cut, the ending signals held over write and cut. The
+  // old files are longer than the new ones: new bytes over them without the cut show the old
+  // tail, which only a kill between the two may leave.
   const std::string old_position = "1          \r\n";
   const std::string old_display(400, 'o');
   const std::string new_display = expected_display(padded("|15first entry", 3));
+  const std::string new_over_old = new_display + old_display.substr(new_display.size());
   struct Case {
     const char* injection;
     int status;  // -1: ended by the signal
     const char* position;
+    const std::string& display;
   } cases[] = {
-      // The position file: storage reserved first, the ending signals held over write and cut.
-      {"fallocate:error=ENOSPC:when=1", 61, "old"},
-      {"fallocate:error=EOPNOTSUPP:when=1", 0, " 2 \r\n"},  // a file system that cannot reserve
-      {"write:error=ENOSPC:when=1", 61, "old"},
-      {"write:signal=SIGTERM:when=1", -1, " 2 \r\n"},  // delivered once the cut is made
-      // The display file: cut first, then written.
-      {"ftruncate:signal=SIGKILL:when=2", -1, " 2 \r\n"},
-      {"write:signal=SIGKILL:when=2", -1, " 2 \r\n"},
-      {"write:error=ENOSPC:when=2", 61, " 2 \r\n"},
+      {"fallocate:error=ENOSPC:when=1", 61, "old", old_display},
+      {"fallocate:error=EOPNOTSUPP:when=1", 0, " 2 \r\n", new_display},  // cannot reserve
+      {"write:error=ENOSPC:when=1", 61, "old", old_display},
+      {"write:signal=SIGTERM:when=1", -1, " 2 \r\n", old_display},  // delivered after the cut
+      {"fallocate:error=ENOSPC:when=2", 61, " 2 \r\n", old_display},
+      {"write:error=ENOSPC:when=2", 61, " 2 \r\n", old_display},
+      {"write:signal=SIGKILL:when=2", -1, " 2 \r\n", old_display},
+      {"write:signal=SIGTERM:when=2", -1, " 2 \r\n", new_display},
+      {"ftruncate:signal=SIGKILL:when=2", -1, " 2 \r\n", new_over_old},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.injection);
@@ -109,10 +113,8 @@ TEST(FaultInjection, FilesWrittenInPlaceAreLeftShortOrWholeNeverMixed) {
     std::string position = board.read("tavok.pla").value_or("");
     EXPECT_EQ(position, std::string(c.position) == "old" ? old_position : c.position);
     EXPECT_EQ(board.read("backup/tavok.pla"), position);
-    std::string display = board.read("show.ans").value_or("");
-    EXPECT_TRUE(display == old_display || new_display.compare(0, display.size(), display) == 0)
-        << testing::PrintToString(display);
-    EXPECT_EQ(board.read("backup/show.ans"), display);
+    EXPECT_EQ(board.read("show.ans"), c.display);
+    EXPECT_EQ(board.read("backup/show.ans"), c.display);
   }
 }
 
