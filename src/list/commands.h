@@ -28,6 +28,9 @@ int remove_entry(const CommandLine& line);
 /// Sets the position file so that the next run shows entry N.
 int seek_entry(const CommandLine& line);
 
+/// Opens the entries in the user's editor as UTF-8 and writes the edit back as CP437.
+int edit_list(const CommandLine& line);
+
 /// Lists the entries as the rotation counts them, the next one marked.
 int show_entries(const CommandLine& line);
 

@@ -17,21 +17,30 @@ std::size_t size_of_end(LineEnd end) {
   return 0;
 }
 
-// Why tavok would read the bytes other than as lines of CP437 with its own line ends, or
+// Why tavok would read the bytes other than as the lines they hold, and how to mend that, or
 // empty where it reads them so.
 std::string unreadable(const std::string& bytes, const std::vector<ListLine>& lines) {
   const ByteOrderMark* mark = mark_of(bytes);
   if (mark != nullptr && bytes.size() > mark->bytes.size())
-    return "is saved as " + std::string(mark->name);
+    return " is saved as " + std::string(mark->name) + "; convert it first: tavok-list fix";
   if (unmarked_utf16_big_endian(bytes).has_value()) {
-    return "is saved as UTF-16 without a byte-order mark; convert it first: tavok-list fix "
+    return " is saved as UTF-16 without a byte-order mark; convert it first: tavok-list fix "
            "--from-utf16";
   }
   // What follows the terminator is never read, and is kept as it is.
   std::size_t read = terminator_of(lines).value_or(lines.size());
   for (std::size_t i = 0; i < read; ++i) {
-    if (lines[i].end == LineEnd::lf || lines[i].end == LineEnd::cr_cr_lf)
-      return "has line ends tavok does not read as such";
+    std::string line = ":" + std::to_string(i + 1) + ": ";
+    if (lines[i].end == LineEnd::lf) {
+      return line +
+             "an LF without a CR before it, which tavok reads as part of the line; make "
+             "the line ends CR LF first: tavok-list fix";
+    }
+    if (lines[i].end == LineEnd::cr_cr_lf) {
+      return line +
+             "a CR CR LF line end, which tavok reads as an empty entry after the line; "
+             "make it CR LF first: tavok-list fix";
+    }
   }
   return "";
 }
@@ -53,10 +62,7 @@ std::optional<EditableList> list_to_change() {
   list.lines = lines_of(mark != nullptr && list.bytes == mark->bytes ? "" : list.bytes);
   const std::string name = list_name;
   if (std::string why = unreadable(list.bytes, list.lines); !why.empty()) {
-    complain(
-        name + " " + why +
-        (why.find("tavok-list fix") == std::string::npos ? "; mend it first: tavok-list fix" : "") +
-        "; nothing was changed");
+    complain(name + why + "; nothing was changed");
     return std::nullopt;
   }
   std::optional<std::size_t> end = terminator_of(list.lines);

@@ -110,6 +110,20 @@ LineReading reading_of_line(std::string_view bytes) {
   return result;
 }
 
+Cp437Text cp437_of_shown(std::string_view text) {
+  Cp437Text result;
+  std::size_t position = 1;
+  for (std::size_t at = 0; at < text.size(); ++position) {
+    Decoded decoded = decode_at(text, at);
+    if (decoded.length == 0) return {"", position, ""};
+    std::optional<char> byte = cp437_byte_of(decoded.character);
+    if (!byte) return {"", position, std::string(text.substr(at, decoded.length))};
+    result.bytes += *byte;
+    at += decoded.length;
+  }
+  return result;
+}
+
 std::string character_at(std::string_view text, std::size_t position) {
   // The host's conversion steps over a character by its lead byte alone.
   std::size_t start = 0;

@@ -58,6 +58,17 @@ struct LineReading {
 /// How the bytes of one line read as UTF-8.
 LineReading reading_of_line(std::string_view bytes);
 
+/// UTF-8 text taken back to the CP437 bytes that show each of its characters, the inverse of
+/// showing CP437 as UTF-8; or where that fails.
+struct Cp437Text {
+  std::string bytes;      ///< The CP437 bytes, where every character has one.
+  std::size_t at = 0;     ///< The first character (counted from 1) that has none, or 0.
+  std::string character;  ///< That character's UTF-8 bytes; empty where the text is no UTF-8.
+};
+
+/// The CP437 bytes of UTF-8 text, each character as the byte that shows it.
+Cp437Text cp437_of_shown(std::string_view text);
+
 /// The character at `position` (counted from 1, as the host's conversion counts them) of UTF-8
 /// text, as its bytes; empty where there is none.
 std::string character_at(std::string_view text, std::size_t position);

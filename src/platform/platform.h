@@ -418,6 +418,49 @@ Refusal close_standard_output();
 /// The words of the command line after the program's name, each in UTF-8.
 std::vector<std::string> command_words(int argc, char** argv);
 
+// ---- The list editor's files and editor (posix_editor.cc, win32_editor.cc) ----
+
+/// A directory of the running user's alone for files a companion keeps between its runs, made
+/// where missing: its path, or an empty path and what is wrong.
+struct PrivateDirectory {
+  std::string path;     ///< The directory, or empty.
+  std::string problem;  ///< Why there is none, naming the directory and what to do.
+};
+
+/// The companion's private directory (POSIX: $XDG_STATE_HOME or ~/.local/state, then the
+/// program's name, mode 0700 and the user's own, or refused; Windows: under %LOCALAPPDATA%).
+PrivateDirectory private_directory(const std::string& program);
+
+/// Writes a new file readable by its user alone in a private directory, in place of any of
+/// that name (a link in its place is removed, never followed).
+Refusal write_private_file(const std::string& path, std::string_view bytes);
+
+/// The bytes of a file of the user's own in a private directory (a link is not followed);
+/// no_space where it holds more than `limit`.
+Result<std::string> read_private_file(const std::string& path, std::size_t limit);
+
+/// The command that edits a file, as words.
+struct EditorCommand {
+  std::vector<std::string> words;  ///< The program and its first arguments.
+  std::string named_by;            ///< The variable that named it, or empty for the default.
+};
+
+/// The user's editor: $VISUAL, else $EDITOR, split at blanks as a shell splits plain words;
+/// else `editor` where the search path has it, else `vi` (Windows: Notepad).
+EditorCommand editor_command();
+
+/// How an editor's run ended.
+struct EditorEnd {
+  bool started = false;             ///< The program could be started.
+  Refusal refusal = Refusal::none;  ///< Why it could not be started.
+  int status = -1;                  ///< Its exit status, or -1 where a signal ended it.
+  int signal = 0;                   ///< The signal that ended it, or 0.
+};
+
+/// Runs the editor on the file, with no shell between, the keys that interrupt going to the
+/// editor alone, and waits for it to end.
+EditorEnd run_editor(const std::vector<std::string>& words, const std::string& file);
+
 /// Text in the encoding of the process's locale (UTF-8) as CP437 bytes: each character as
 /// itself, or as its nearest CP437 spelling ("—" as "-"). `unstorable` receives the position
 /// (counted from 1, in characters) of the first one that has neither, or 0 when all could be

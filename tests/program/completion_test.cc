@@ -61,7 +61,7 @@ TEST(Completion, EachProgramOffersItsWordsAndFiles) {
       {"tavok-view", "tavok-view misc/s", {"misc/show.ans"}},
       {"tavok-list",
        "tavok-list ",
-       {"init", "add", "remove", "seek", "show", "check", "fix", "next", "name"}},
+       {"init", "add", "remove", "seek", "edit", "show", "check", "fix", "next", "name"}},
       {"tavok-list", "tavok-list -", {"-C", "--help", "-h", "--version", "-v"}},
       {"tavok-list", "tavok-list -C m", {"misc"}},
       {"tavok-list", "tavok-list -C misc f", {"fix"}},

@@ -103,13 +103,13 @@ TEST(ListChange, RefusalsSayWhyAndChangeNothing) {
       {{"remove", "1"},
        "a\nb\nEnd\n",
        1,
-       "tavok.txt has line ends tavok does not read as such; mend it first: tavok-list fix; "
-       "nothing was changed"},
+       "tavok.txt:1: an LF without a CR before it, which tavok reads as part of the line; make "
+       "the line ends CR LF first: tavok-list fix; nothing was changed"},
       {{"seek", "1"},
        "\xEF\xBB\xBF"
        "a\r\nEnd\r\n",
        1,
-       "tavok.txt is saved as UTF-8 with a byte-order mark; mend it first: tavok-list fix; "
+       "tavok.txt is saved as UTF-8 with a byte-order mark; convert it first: tavok-list fix; "
        "nothing was changed"},
       {{"remove", "1"},
        "",

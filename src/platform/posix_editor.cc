@@ -1,0 +1,204 @@
+// The POSIX host's part of the list editor: a directory of the user's own for the copy being
+// edited, and the editor the user chose, started without a shell.
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+// The variable's value where it is set and not empty.
+std::string variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::string home_directory() {
+  std::string home = variable("HOME");
+  if (!home.empty()) return home;
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+// Why the directory is not the user's alone, or empty where it is.
+std::string not_private(const std::string& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) return std::strerror(errno);
+  if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
+  if (!S_ISDIR(status.st_mode)) return "it is no directory";
+  if (status.st_uid != ::geteuid()) {
+    return "it belongs to user " + std::to_string(status.st_uid) + ", not to this one";
+  }
+  if ((status.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    return "others may use it (mode " + std::string(mode) + "); make it yours alone: chmod 700 " +
+           quoted_path(path);
+  }
+  return "";
+}
+
+bool is_program(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// True when a program of the name is on the search path.
+bool on_path(const std::string& name) {
+  std::string path = variable("PATH");
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string directory = path.substr(start, end - start);
+    if (is_program((directory.empty() ? "." : directory) + "/" + name)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The words of a command as a shell splits plain words: at blanks, tabs and line feeds.
+std::vector<std::string> words_of(const std::string& command) {
+  std::vector<std::string> words;
+  std::size_t start = command.find_first_not_of(" \t\n");
+  while (start != std::string::npos) {
+    std::size_t end = command.find_first_of(" \t\n", start);
+    words.push_back(command.substr(start, end - start));
+    start = end == std::string::npos ? end : command.find_first_not_of(" \t\n", end);
+  }
+  return words;
+}
+
+}  // namespace
+
+PrivateDirectory private_directory(const std::string& program) {
+  std::string base = variable("XDG_STATE_HOME");
+  if (base.empty() || base[0] != '/') {
+    std::string home = home_directory();
+    if (home.empty()) return {"", "there is no home directory (HOME is not set)"};
+    base = home + "/.local/state";
+  }
+  // Each missing directory on the way is made the user's alone.
+  std::string path = base + "/" + program;
+  for (std::size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '/') continue;
+    std::string directory = path.substr(0, at);
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+      return {"", directory + ": cannot make the directory: " + std::strerror(errno)};
+    }
+  }
+  if (std::string why = not_private(path); !why.empty()) {
+    return {"", path + " is to hold only this user's files, and " + why};
+  }
+  return {path, ""};
+}
+
+Refusal write_private_file(const std::string& path, std::string_view bytes) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return refusal_of_host_error(errno);
+  int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (file < 0) return refusal_of_host_error(errno);
+  Refusal refusal = Refusal::none;
+  for (std::size_t done = 0; done < bytes.size() && refusal == Refusal::none;) {
+    ssize_t written = ::write(file, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) refusal = refusal_of_host_error(written < 0 ? errno : ENOSPC);
+    if (written > 0) done += static_cast<std::size_t>(written);
+  }
+  if (::close(file) != 0 && refusal == Refusal::none) refusal = refusal_of_host_error(errno);
+  return refusal;
+}
+
+Result<std::string> read_private_file(const std::string& path, std::size_t limit) {
+  int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return {"", refusal_of_host_error(errno)};
+  struct stat status;
+  std::string bytes;
+  Refusal refusal = Refusal::none;
+  if (::fstat(file, &status) != 0) {
+    refusal = refusal_of_host_error(errno);
+  } else if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+    refusal = Refusal::not_a_file;
+  }
+  char buffer[16384];
+  while (refusal == Refusal::none) {
+    ssize_t count = ::read(file, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) refusal = refusal_of_host_error(errno);
+    if (count <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+    if (bytes.size() > limit) refusal = Refusal::no_space;
+  }
+  ::close(file);
+  return {refusal == Refusal::none ? bytes : "", refusal};
+}
+
+EditorCommand editor_command() {
+  for (const char* name : {"VISUAL", "EDITOR"}) {
+    std::vector<std::string> words = words_of(variable(name));
+    if (!words.empty()) return {words, name};
+  }
+  return {{on_path("editor") ? "editor" : "vi"}, ""};
+}
+
+EditorEnd run_editor(const std::vector<std::string>& words, const std::string& file) {
+  std::vector<char*> arguments;
+  for (const std::string& word : words)
+    arguments.push_back(const_cast<char*>(word.c_str()));
+  arguments.push_back(const_cast<char*>(file.c_str()));
+  arguments.push_back(nullptr);
+  // The child tells a failed start through a pipe that a successful one closes.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return {false, refusal_of_host_error(errno), -1, 0};
+  // As a shell does while a command runs: the keys that interrupt go to the editor alone.
+  struct sigaction ignore {
+  }, old_interrupt{}, old_quit{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &ignore, &old_interrupt);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::sigaction(SIGINT, &old_interrupt, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    ::close(report[0]);
+    ::execvp(arguments[0], arguments.data());
+    int error = errno;
+    [[maybe_unused]] ssize_t ignored = ::write(report[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  EditorEnd end;
+  if (child < 0) {
+    end.refusal = refusal_of_host_error(errno);
+  } else {
+    ::close(report[1]);
+    report[1] = -1;
+    int error = 0;
+    ssize_t count;
+    while ((count = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    int raw = 0;
+    while (::waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+    }
+    end.started = count == 0;
+    end.refusal = end.started ? Refusal::none : refusal_of_host_error(error);
+    end.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    end.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+  }
+  ::close(report[0]);
+  if (report[1] >= 0) ::close(report[1]);
+  ::sigaction(SIGINT, &old_interrupt, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  return end;
+}
+
+}  // namespace platform
