@@ -1,7 +1,6 @@
 #include "list/display_name.h"
 
 #include <optional>
-#include <utility>
 
 #include "control/report_error.h"
 #include "files/host_names.h"
@@ -11,22 +10,47 @@
 
 namespace {
 
-// The components of a caller's name that the 8.3 rule cuts: each as written, and its DOS form.
-std::vector<std::pair<Text, Text>> cut_components(const Text& name) {
-  std::vector<std::pair<Text, Text>> cut;
+// A component of a caller's name that the 8.3 rule cuts.
+struct CutComponent {
+  Text written;          ///< As written.
+  Text shortened;        ///< Its DOS form.
+  std::size_t from_end;  ///< Its place counted from the name's last component, 0 for that.
+};
+
+// The components of a caller's name that the 8.3 rule cuts.
+std::vector<CutComponent> cut_components(const Text& name) {
+  std::vector<CutComponent> cut;
   Text rest = name.size() >= 2 && name[1] == ':' ? name.substr(2) : name;
-  std::size_t start = 0;
-  while (start <= rest.size()) {
+  std::vector<Text> components;
+  for (std::size_t start = 0; start <= rest.size();) {
     std::size_t end = rest.find_first_of("/\\", start);
     if (end == Text::npos) end = rest.size();
-    Text component = rest.substr(start, end - start);
-    if (component != "." && component != "..") {
-      std::optional<Text> shortened = short_component(upper_case(component));
-      if (shortened && *shortened != upper_case(component)) cut.emplace_back(component, *shortened);
-    }
+    components.push_back(rest.substr(start, end - start));
     start = end + 1;
   }
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const Text& component = components[i];
+    if (component == "." || component == "..") continue;
+    std::optional<Text> shortened = short_component(upper_case(component));
+    if (shortened && *shortened != upper_case(component))
+      cut.push_back({component, *shortened, components.size() - 1 - i});
+  }
   return cut;
+}
+
+// True when the host path's component at the cut one's place is the one written, but for
+// case: the host found the long name by its DOS form, and the cut changes nothing.
+bool leads_to_written(const std::string& path, const CutComponent& cut) {
+  if (path.empty()) return false;
+  std::size_t end = path.size();
+  for (std::size_t k = 0; k < cut.from_end; ++k) {
+    std::size_t separator = path.find_last_of("/\\", end - 1);
+    if (separator == std::string::npos || separator == 0) return false;
+    end = separator;
+  }
+  std::size_t start = path.find_last_of("/\\", end - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  return upper_case(path.substr(start, end - start)) == upper_case(cut.written);
 }
 
 // What keeps this user from writing the display file at `path`, or nothing.
@@ -64,7 +88,7 @@ DisplayName name_of_display(const Text& display_path) {
     return result;
   }
   Text name = upper_case(display_path);
-  std::vector<std::pair<Text, Text>> cut = cut_components(display_path);
+  std::vector<CutComponent> cut = cut_components(display_path);
   try {
     Drive drive{drive_of(name, platform::current_drive()), false, {}};
     drive.exists = platform::drive_exists(drive.letter);
@@ -110,8 +134,10 @@ DisplayName name_of_display(const Text& display_path) {
     result.warnings.push_back(failure_words(failure));
   }
   std::vector<std::string> cut_warnings;
-  for (const auto& [written, shortened] : cut) {
-    cut_warnings.push_back("\"" + written + "\" is cut to the DOS name " + shortened +
+  for (const CutComponent& each : cut) {
+    // Only a cut that leads elsewhere than the name written most likely meant something else.
+    if (!result.written.empty() && leads_to_written(result.written, each)) continue;
+    cut_warnings.push_back("\"" + each.written + "\" is cut to the DOS name " + each.shortened +
                            (result.written.empty() ? "" : ", so tavok writes " + result.written) +
                            "; a DOS name is at most 8 characters, a dot and at most 3 more");
   }

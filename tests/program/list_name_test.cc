@@ -36,6 +36,13 @@ TEST(ListName, TheColourAndFileOfACommandLineAreWhatTavokWrites) {
        {},
        0},
       {"3 MISC/Old.Ans", "colour 3: the frame's pipe code |03", "@/misc/Old.ans", {}, 0},
+      // A long name that the host finds by its DOS form: the file asked for, no warning.
+      {"8 hnewsysop/show.ans",
+       "colour 8: the frame's pipe code |08",
+       "@/hnewsysop/show.ans (a new file)",
+       {},
+       0},
+      {"8 misc/LongNames", "colour 8: the frame's pipe code |08", "@/misc/longnames", {}, 0},
       {"oneliner.ans",
        "colour 8: the frame's pipe code |08",
        "@/neliner.ans (a new file)",
@@ -98,6 +105,8 @@ TEST(ListName, TheColourAndFileOfACommandLineAreWhatTavokWrites) {
     Board board;
     board.make_directory("misc");
     board.write("misc/Old.ans", "old");
+    board.write("misc/longnames", "old");
+    board.make_directory("hnewsysop");
     board.write("tavok.txt", "Hello\r\nEnd\r\n");
     board.write("tavok.pla", " 1 \r\n");
     std::string arguments = at_board(c.arguments, board);
