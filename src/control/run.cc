@@ -25,6 +25,7 @@ void run(int argc, char** argv) {
     if (asked != Asked::run) end_run();
     act_as_board_user();
     choose_entry(state);
+    refuse_display_over_files_read(state.display_path);
     save_position(state);
     fit_text(state);
     write_display(state);

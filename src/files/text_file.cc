@@ -22,6 +22,69 @@ std::array<std::optional<Drive>, 26> kept_drives;
 // The drive of the last name whose drive was asked of the host and not kept.
 Drive last_asked_drive;
 
+// Where the disk files read so far in this process lie: none of them is ever written over as
+// another file.
+std::vector<std::string> files_read;
+
+// The file system and number of an open file: as its open found them, else asked of the
+// handle; none where the host cannot tell.
+std::optional<platform::FileState> identity_of(const platform::OpenFile& opened) {
+  if (opened.state) return opened.state;
+  platform::Result<platform::FileState> asked = platform::state_of(opened.handle);
+  if (asked.refusal != platform::Refusal::none) return std::nullopt;
+  if (asked.value.device == 0 && asked.value.file_number == 0) return std::nullopt;
+  return asked.value;
+}
+
+// The file system and number of the file that a host path names now; none where there is none
+// or the host cannot tell.
+std::optional<platform::FileState> identity_at(const std::string& path) {
+  // The paths noted lead to the files themselves, so the host may look without opening them.
+  platform::Result<platform::FileState> looked = platform::state_at(path);
+  if (looked.refusal == platform::Refusal::none) return looked.value;
+  if (looked.refusal == platform::Refusal::not_found) return std::nullopt;
+  platform::Result<platform::OpenFile> opened = platform::open_for_reading(path);
+  if (opened.refusal != platform::Refusal::none) return std::nullopt;
+  std::optional<platform::FileState> identity = identity_of(opened.value);
+  platform::close_handle(opened.value.handle);
+  return identity;
+}
+
+// The file read in this process that a file held open is now, if any: two files that are
+// there at once never share a number, and the one held open keeps its number meanwhile.
+const std::string* file_read_as(const platform::OpenFile& opened) {
+  if (opened.character_device || opened.is_pipe) return nullptr;
+  std::optional<platform::FileState> held = identity_of(opened);
+  if (!held) return nullptr;
+  for (const std::string& path : files_read) {
+    std::optional<platform::FileState> read = identity_at(path);
+    if (read && read->device == held->device && read->file_number == held->file_number) {
+      return &path;
+    }
+  }
+  return nullptr;
+}
+
+// Notes where a disk file just opened for reading lies among the files read.
+void note_file_read(const platform::OpenFile& opened) {
+  if (opened.character_device || opened.is_pipe) return;
+  if (std::find(files_read.begin(), files_read.end(), opened.path) == files_read.end()) {
+    files_read.push_back(opened.path);
+  }
+}
+
+// Refuses to write a display over a file that the run has read.
+[[noreturn]] void refuse_writing_over(const std::string& read, const std::string& path,
+                                      const Site& site) {
+  std::string what =
+      read == path ? "this run reads it" : "it is " + read + ", which this run reads";
+  raise_failure(failure::path_file_access_error, site, path,
+                what +
+                    ", and the display would be written over it; name another file for the "
+                    "display, such as " +
+                    platform::example_display_path());
+}
+
 // Lets the file on a channel go and frees the channel, removing a replacing file's new file.
 void release(int channel) {
   std::unique_ptr<TextFile> file = std::move(file_channels[static_cast<std::size_t>(channel)]);
@@ -246,6 +309,7 @@ void open_disk_file(TextFile& file, const ResolvedName& resolved, const Site& si
         failure::file_not_found, site, location.path,
         cause_of(platform::Refusal::not_found, FileActivity::opening_for_reading, location.path));
   }
+  if (found && file.mode == FileMode::for_reading) note_file_read(*found);
   file.host_path = found ? std::move(found->path) : std::move(location.path);
   switch (file.mode) {
     case FileMode::for_reading: take_handle(file, *found); break;
@@ -300,6 +364,24 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   }
   settle_buffering(*file);
   file_channels[static_cast<std::size_t>(channel)] = std::move(file);
+}
+
+void refuse_display_over_files_read(const Text& name, const Site& site) {
+  if (files_read.empty()) return;
+  platform::Result<platform::OpenFile> opened;
+  try {
+    ResolvedName resolved = resolve_name(name, drive_for(name, site), site);
+    if (resolved.device != nullptr || !host_device_of(resolved).empty()) return;
+    HostLocation location = locate(resolved, site);
+    if (!location.exists) return;
+    opened = platform::open_for_reading(location.path);
+  } catch (const Failure&) {
+    return;  // a name that cannot be looked up is refused where the display is opened
+  }
+  if (opened.refusal != platform::Refusal::none) return;
+  const std::string* read = file_read_as(opened.value);
+  platform::close_handle(opened.value.handle);
+  if (read != nullptr) refuse_writing_over(*read, opened.value.path, site);
 }
 
 void write_bytes(int channel, std::string_view bytes, const Site& site) {

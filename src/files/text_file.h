@@ -112,6 +112,12 @@ void keep_current_directories();
 /// Opens the named file on a channel (1 to 255).
 void open_file(int channel, const Text& name, FileMode mode, const Site& site = Site::current());
 
+/// Fails with 75 where the named file is a disk file that this process has read (the same
+/// file by its file system and number, whatever the spelling or links that lead to it), so
+/// that a display is never written over the run's own list or position file; a name that
+/// cannot be looked up is left to the open that writes it.
+void refuse_display_over_files_read(const Text& name, const Site& site = Site::current());
+
 /// The next line of a file opened for reading, without its line end.
 Text read_line(int channel, const Site& site = Site::current());
 

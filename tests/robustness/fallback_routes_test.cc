@@ -191,3 +191,32 @@ TEST(FallbackRoutes, AKillAtAnyCallLeavesTheFilesWrittenInPlaceOldOrNewNeverEmpt
   std::printf("kill points tried: %d\n", kill_points);
   EXPECT_GT(kill_points, 20);
 }
+
+TEST(FallbackRoutes, ADisplayPathNamingTheRunsOwnFilesIsRefusedAndTouchesNeither) {
+  SKIP_FOR_WINDOWS_BUILD("the links of the rows are POSIX links");
+  struct Row {
+    const char* display;  // as the command line names it
+    const char* file;     // the run's own file it reaches
+  } rows[] = {
+      {"tavok.txt", "Tavok.Txt"},    {"TAVOK.TXT", "Tavok.Txt"}, {"TAVOK.PLA", "tavok.pla"},
+      {"./tavok.pla", "tavok.pla"},  {"list.ans", "Tavok.Txt"},  // a link to the list
+      {"position.ans", "tavok.pla"},                             // a second name of it
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.display);
+    Board board;
+    set_up_board(board);
+    ASSERT_EQ(::symlink("Tavok.Txt", board.at("list.ans").c_str()), 0);
+    ASSERT_EQ(::link(board.at("tavok.pla").c_str(), board.at("position.ans").c_str()), 0);
+    const std::string list = board.read("Tavok.Txt").value_or("");
+    Finished finished = run_tavok({std::string("8 ") + row.display}, board.path());
+    EXPECT_EQ(finished.status, 75) << finished.errors;
+    EXPECT_NE(finished.errors.find("Path/File access error: "), std::string::npos)
+        << finished.errors;
+    EXPECT_NE(finished.errors.find(board.at(row.file)), std::string::npos) << finished.errors;
+    EXPECT_EQ(board.read("Tavok.Txt"), list);
+    EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
+    Finished elsewhere = run_tavok({"8 show.ans"}, board.path());  // the board itself is fine
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.errors;
+  }
+}
