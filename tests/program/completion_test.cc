@@ -56,8 +56,9 @@ TEST(Completion, EachProgramOffersItsWordsAndFiles) {
       {"tavok", "tavok 8 misc/", {"misc/show.ans"}},
       {"tavok-view",
        "tavok-view --",
-       {"--html", "--ansi", "--sauce", "--png", "--help", "--version"}},
+       {"--html", "--ansi", "--sauce", "--png", "--codes", "--help", "--version"}},
       {"tavok-view", "tavok-view --sauce ", {}},
+      {"tavok-view", "tavok-view --codes ", {"auto", "pipe", "none"}},
       {"tavok-view", "tavok-view misc/s", {"misc/show.ans"}},
       {"tavok-list",
        "tavok-list ",
@@ -100,4 +101,20 @@ TEST(Completion, TavokListOffersEveryCommandItsUsageNames) {
     }
   }
   EXPECT_EQ(static_cast<std::size_t>(commands), offered.size());
+}
+
+TEST(Completion, TavokViewOffersEveryOptionItsUsageNames) {
+  if (!has_bash_completion()) GTEST_SKIP() << "needs the bash-completion package";
+  Board board;
+  std::set<std::string> offered = replies("tavok-view", "tavok-view --", board.path());
+  Finished usage = run_program(TAVOK_VIEW_BINARY, {"--help"}, board.path());
+  std::istringstream lines(usage.output);
+  std::smatch found;
+  int options = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (!std::regex_search(line, found, std::regex("^  (--[a-z0-9-]+)"))) continue;
+    EXPECT_EQ(offered.count(found[1]), 1u) << line;
+    ++options;
+  }
+  EXPECT_GE(options, 5) << usage.output;
 }
