@@ -14,6 +14,7 @@
 #include "list/display_name.h"
 #include "list/list_encoding.h"
 #include "list/list_file.h"
+#include "list/list_findings.h"
 #include "list/list_output.h"
 #include "platform/platform.h"
 
@@ -94,6 +95,10 @@ void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
                         "no End line: this last line ends the list and is never shown; "
                         "add End after it: tavok-list fix"});
   }
+  if (end) {
+    for (const UnreadLine& unread : lines_after_end(lines, *end))
+      findings.push_back({list_name, unread.number, unread.text});
+  }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i].bytes;
     std::size_t number = i + 1;
@@ -109,14 +114,8 @@ void check_list(const std::string& all_bytes, std::vector<Finding>& findings) {
       findings.push_back(
           {list_name, number, "a 0x1A byte: tavok reads nothing after it; remove it"});
     }
-    LineReading reading = reading_of_line(line);
-    if (reading.reading == Utf8Reading::convertible) {
-      findings.push_back({list_name, number,
-                          "UTF-8 text: the board shows \"" + shown_as_utf8(line) + "\" where \"" +
-                              shown_as_utf8(reading.cp437) +
-                              "\" was meant; convert the list: "
-                              "tavok-list fix --from-utf8"});
-    }
+    if (std::string utf8 = utf8_finding(line); !utf8.empty())
+      findings.push_back({list_name, number, utf8});
     if (number > last_entry) continue;  // the terminator and what follows it are never shown
     if (trimmed(line).empty()) {
       findings.push_back({list_name, number,

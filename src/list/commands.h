@@ -14,6 +14,7 @@ struct CommandLine {
   std::string display;             ///< --display PATH, for check.
   bool from_utf8 = false;          ///< --from-utf8, for fix.
   bool from_utf16 = false;         ///< --from-utf16, for fix.
+  bool after_end = false;          ///< --after-end, for fix.
 };
 
 /// Makes a new board: the list with the given entry (or a welcome) and End, position 1.

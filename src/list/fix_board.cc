@@ -9,6 +9,7 @@
 #include "list/commands.h"
 #include "list/list_encoding.h"
 #include "list/list_file.h"
+#include "list/list_findings.h"
 #include "list/list_output.h"
 #include "platform/platform.h"
 
@@ -109,7 +110,7 @@ int fix_board(const CommandLine& line) {
           continue;
         case Utf8Reading::beyond_cp437: break;
       }
-      if (!list.known_utf8) {
+      if (!list.known_utf8 && !reading.long_sequence) {
         // Such bytes are far more often CP437 art than UTF-8: "─┐" reads as "Ŀ".
         kept.push_back(where + " would be UTF-8 only with \"" + reading.character +
                        "\", which CP437 lacks; kept as CP437 (\"" + shown_as_utf8(lines[i].bytes) +
@@ -135,6 +136,12 @@ int fix_board(const CommandLine& line) {
   if (!terminator_of(lines)) {
     lines.push_back({"End", LineEnd::cr_lf});
     changes.push_back("an End line added after line " + std::to_string(lines.size() - 1));
+  }
+  if (line.after_end) {
+    if (std::size_t moved = move_lines_after_end(lines, *terminator_of(lines)); moved > 0) {
+      changes.push_back(std::to_string(moved) + (moved == 1 ? " line" : " lines") +
+                        " after the End line moved before it");
+    }
   }
   // What only the sysop can mend: an end mark with text after it (was that text meant to be
   // read?) and a line too long for tavok (where should it be cut?).

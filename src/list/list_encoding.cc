@@ -1,5 +1,7 @@
 #include "list/list_encoding.h"
 
+#include <algorithm>
+
 #include "view/cp437.h"
 
 namespace {
@@ -90,15 +92,21 @@ std::optional<bool> unmarked_utf16_big_endian(std::string_view bytes) {
 }
 
 LineReading reading_of_line(std::string_view bytes) {
-  LineReading result{Utf8Reading::plain, {}, {}};
+  LineReading result{Utf8Reading::plain, {}, {}, {}, false};
   for (std::size_t at = 0; at < bytes.size();) {
     Decoded decoded = decode_at(bytes, at);
-    if (decoded.length == 0) return {Utf8Reading::not_utf8, {}, {}};
+    if (decoded.length == 0) return {Utf8Reading::not_utf8, {}, {}, {}, false};
     std::optional<char> byte = cp437_byte_of(decoded.character);
+    if (decoded.length > 2) result.long_sequence = true;
+    std::string character(bytes.substr(at, decoded.length));
+    if (!byte && std::find(result.lacking.begin(), result.lacking.end(), character) ==
+                     result.lacking.end()) {
+      result.lacking.push_back(character);
+    }
     if (decoded.length > 1) {
       if (!byte && result.reading != Utf8Reading::beyond_cp437) {
         result.reading = Utf8Reading::beyond_cp437;
-        result.character = std::string(bytes.substr(at, decoded.length));
+        result.character = character;
       } else if (result.reading == Utf8Reading::plain) {
         result.reading = Utf8Reading::convertible;
       }
@@ -108,6 +116,11 @@ LineReading reading_of_line(std::string_view bytes) {
   }
   if (result.reading != Utf8Reading::convertible) result.cp437.clear();
   return result;
+}
+
+bool taken_for_utf8(const LineReading& reading) {
+  return reading.reading == Utf8Reading::convertible ||
+         (reading.reading == Utf8Reading::beyond_cp437 && reading.long_sequence);
 }
 
 Cp437Text cp437_of_shown(std::string_view text) {

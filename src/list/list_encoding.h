@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How the bytes of a list were encoded by the editor that saved it: CP437 as tavok reads it,
 // UTF-8 from a Linux editor, or a file that begins with a byte-order mark (Notepad's "UTF-8"
@@ -53,7 +54,14 @@ struct LineReading {
   Utf8Reading reading;    ///< How it reads.
   std::string cp437;      ///< For convertible: the line in CP437, each character as itself.
   std::string character;  ///< For beyond_cp437: the first character CP437 lacks, in UTF-8.
+  std::vector<std::string> lacking;  ///< For beyond_cp437: each character CP437 lacks, once.
+  bool long_sequence = false;        ///< It holds a character of three or four bytes.
 };
+
+/// True when a line is taken for UTF-8: well-formed, and either every character has a CP437
+/// form or one is of three or four bytes, which CP437 text all but never forms (two-byte forms
+/// are common in CP437 box art: "─│" is C4 B3, "ĳ" in UTF-8).
+bool taken_for_utf8(const LineReading& reading);
 
 /// How the bytes of one line read as UTF-8.
 LineReading reading_of_line(std::string_view bytes);

@@ -37,6 +37,7 @@ constexpr Option display_option{"--display", "the display file's path", &Command
                                 nullptr};
 constexpr Option utf8_option{"--from-utf8", "", nullptr, &CommandLine::from_utf8};
 constexpr Option utf16_option{"--from-utf16", "", nullptr, &CommandLine::from_utf16};
+constexpr Option after_end_option{"--after-end", "", nullptr, &CommandLine::after_end};
 
 /// One command of the program: its name, what it takes, what it does, and the function.
 struct Command {
@@ -44,7 +45,7 @@ struct Command {
   std::string_view arguments;            ///< For the usage.
   std::string_view summary;              ///< For the usage.
   Words words;                           ///< The words it takes.
-  std::array<const Option*, 2> options;  ///< The options it takes, or none.
+  std::array<const Option*, 3> options;  ///< The options it takes, or none.
   std::string_view words_are;            ///< What its words are, for messages.
   bool makes_its_directory;              ///< -C makes a missing board directory.
   int (*run)(const CommandLine&);
@@ -108,10 +109,10 @@ constexpr Command commands[] = {
      false,
      check_board},
     {"fix",
-     "[--from-utf8|--from-utf16]",
+     "[--from-utf8|--from-utf16] [--after-end]",
      "rewrite the list in the form tavok reads",
      Words::none,
-     {&utf8_option, &utf16_option},
+     {&utf8_option, &utf16_option, &after_end_option},
      "",
      false,
      fix_board},
@@ -138,8 +139,13 @@ std::string usage() {
   for (const Command& command : commands) {
     char line[160];
     std::string head = std::string(command.name) + " " + std::string(command.arguments);
-    std::snprintf(line, sizeof line, "  %-34s %s\n", head.c_str(),
-                  std::string(command.summary).c_str());
+    // A long head puts its summary on a line of its own, in the summaries' column.
+    std::string summary(command.summary);
+    if (head.size() > 34) {
+      std::snprintf(line, sizeof line, "  %s\n%37s%s\n", head.c_str(), "", summary.c_str());
+    } else {
+      std::snprintf(line, sizeof line, "  %-34s %s\n", head.c_str(), summary.c_str());
+    }
     text += line;
   }
   return text +

@@ -68,7 +68,7 @@ TEST(Completion, EachProgramOffersItsWordsAndFiles) {
       {"tavok-list", "tavok-list -C misc f", {"fix"}},
       {"tavok-list", "tavok-list check -", {"--display"}},
       {"tavok-list", "tavok-list check --display misc/", {"misc/show.ans"}},
-      {"tavok-list", "tavok-list fix --", {"--from-utf8", "--from-utf16"}},
+      {"tavok-list", "tavok-list fix --", {"--from-utf8", "--from-utf16", "--after-end"}},
       {"tavok-list", "tavok-list next ", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
       {"tavok-list", "tavok-list name 8 mi", {"misc"}},
   };
@@ -91,7 +91,7 @@ TEST(Completion, TavokListOffersEveryCommandItsUsageNames) {
     EXPECT_EQ(offered.count(found[1]), 1u) << found[1];
     ++commands;
     // Each option the command's usage names is offered after it.
-    std::string options = line.substr(0, 37);
+    std::string options = line.substr(0, line.find("   "));  // the head, without the summary
     const std::regex option_pattern("--[a-z0-9-]+");
     std::set<std::string> after =
         replies("tavok-list", "tavok-list " + found[1].str() + " --", board.path());

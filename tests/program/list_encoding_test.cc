@@ -75,10 +75,15 @@ TEST(ListEncoding, CheckAndFixTellUtf8FromCp437LineByLine) {
        "\x1b[1m\x82\r\nEnd\r\n",
        "tavok.txt: 1 line converted from UTF-8\ntavok.bak: the list as it was\n"
        "tavok.pla: made, at the first entry\n"},
-      {"a character CP437 lacks", "A\r\n\xE4\xB8\xAD\r\nEnd\r\n", "",
-       "A\r\n\xE4\xB8\xAD\r\nEnd\r\n",
-       "tavok.txt: line 2 would be UTF-8 only with \"\xE4\xB8\xAD\", which CP437 lacks; kept as "
-       "CP437 (\"\xCE\xA3\xE2\x95\x95\xC2\xA1\")\ntavok.pla: made, at the first entry\n"},
+      {"UTF-8 with a character CP437 lacks",
+       "A\r\nCaf\xC3\xA9 open \xE2\x80\xA6 \xC2\xBD price\r\nEnd\r\n",
+       "tavok.txt:2: UTF-8 text: the board shows \"Caf\xE2\x94\x9C\xE2\x8C\x90 open "
+       "\xCE\x93\xC3\x87\xC2\xAA \xE2\x94\xAC\xE2\x95\x9C price\" where \"Caf\xC3\xA9 open "
+       "\xE2\x80\xA6 \xC2\xBD price\" was meant; CP437 lacks \"\xE2\x80\xA6\" (add writes "
+       "\"...\"); convert the list: tavok-list fix --from-utf8\n",
+       "A\r\nCaf\x82 open ... \xAB price\r\nEnd\r\n",
+       "tavok.txt: 1 line converted from UTF-8\ntavok.bak: the list as it was\n"
+       "tavok.pla: made, at the first entry\n"},
       {"plain ASCII", "A\r\nEnd\r\n", "", "A\r\nEnd\r\n", "tavok.pla: made, at the first entry\n"},
   };
   for (const Case& c : cases) {
