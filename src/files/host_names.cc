@@ -1,6 +1,7 @@
 #include "files/host_names.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "files/refusals.h"
 #include "platform/platform.h"
@@ -16,34 +17,41 @@ Text lower_case(const Text& text) {
 }
 
 // The entry of a directory that the component reaches, if any. The spellings that win
-// outright, the lower-case one and the component's own, are looked up first (a host that
-// keeps one listing of each directory answers from it); the whole listing is searched only
-// when neither answers, or when both do (two entries, or a file system that ignores case and
-// answers to both: its listing holds the spelling it stores).
-std::optional<platform::Entry> find_entry(const std::string& directory, const Text& component,
-                                          const Site& site) {
-  Text lowered = lower_case(component);
-  platform::Entry lower =
-      value_or_raise(platform::look_up(directory, platform::host_form_of(lowered)),
-                     FileActivity::looking_up, site, directory);
-  platform::Entry exact = lower;
-  if (lowered != component) {
-    exact = value_or_raise(platform::look_up(directory, platform::host_form_of(component)),
-                           FileActivity::looking_up, site, directory);
+// outright, the component's own (as written, where rule 8 shortened it) and its lower-case
+// one, are looked up by name first; the directory is listed only where they cannot decide
+// the choice: neither is there, or the one there belongs to another user, or both answer
+// (two entries, or a file system blind to case that answers to both: its listing holds the
+// spelling it stores).
+std::optional<platform::Entry> find_entry(const std::string& directory,
+                                          const NameComponent& component, const Site& site) {
+  auto look = [&](const std::string& name) {
+    return value_or_raise(platform::look_up(directory, name), FileActivity::looking_up, site,
+                          directory);
+  };
+  const Text& spelling = component.written.empty() ? component.text : component.written;
+  Text lowered = lower_case(spelling);
+  platform::Entry exact = look(platform::host_form_of(spelling));
+  platform::Entry lower = lowered == spelling ? exact : look(platform::host_form_of(lowered));
+  bool has_exact = !exact.spelling.empty();
+  bool has_lower = !lower.spelling.empty();
+  if (has_exact && has_lower && exact.spelling == lower.spelling) return exact;
+  if (has_exact != has_lower) {
+    if (has_exact && exact.trusted_owner) return exact;
+    if (has_lower && lower.trusted_owner) return lower;
   }
-  if (lower.spelling.empty() != exact.spelling.empty() || lower.spelling == exact.spelling) {
-    if (!exact.spelling.empty()) return exact;
-    if (!lower.spelling.empty()) return lower;
-  }
+  std::vector<std::string> entries = value_or_raise(platform::directory_entries(directory),
+                                                    FileActivity::looking_up, site, directory);
   std::optional<std::string> best =
-      best_match(value_or_raise(platform::directory_entries(directory), FileActivity::looking_up,
-                                site, directory),
-                 component);
+      best_match(entries, component.text, component.written, [&](const std::string& name) {
+        if (name == exact.spelling) return exact.trusted_owner;
+        if (name == lower.spelling) return lower.trusted_owner;
+        platform::Entry entry = look(name);
+        return !entry.spelling.empty() && entry.trusted_owner;
+      });
   if (!best) return std::nullopt;
   if (*best == exact.spelling) return exact;
   if (*best == lower.spelling) return lower;
-  platform::Entry entry = value_or_raise(platform::look_up(directory, *best),
-                                         FileActivity::looking_up, site, directory);
+  platform::Entry entry = look(*best);
   if (entry.spelling.empty()) return std::nullopt;  // gone since the directory was listed
   return entry;
 }
@@ -58,16 +66,38 @@ bool host_entry_matches(const std::string& entry, const Text& component) {
 }
 
 std::optional<std::string> best_match(const std::vector<std::string>& entries,
-                                      const Text& component) {
+                                      const Text& component, const Text& written,
+                                      const std::function<bool(const std::string&)>& trusted) {
+  std::vector<const std::string*> taking_part;
+  for (const std::string& entry : entries) {
+    if (host_entry_matches(entry, component)) taking_part.push_back(&entry);
+  }
+  Text spelling = component;
+  if (!written.empty()) {
+    std::vector<const std::string*> named;
+    for (const std::string* entry : taking_part) {
+      if (upper_case(platform::dos_form_of(*entry)) == written) named.push_back(entry);
+    }
+    if (!named.empty()) {
+      taking_part = std::move(named);
+      spelling = written;
+    }
+  }
+  if (trusted && taking_part.size() > 1) {
+    std::vector<const std::string*> kept;
+    for (const std::string* entry : taking_part) {
+      if (trusted(*entry)) kept.push_back(entry);
+    }
+    if (!kept.empty()) taking_part = std::move(kept);
+  }
   const std::string* first = nullptr;
   const std::string* lower = nullptr;
-  Text lowered = lower_case(component);
-  for (const std::string& entry : entries) {
-    if (!host_entry_matches(entry, component)) continue;
-    Text dos = platform::dos_form_of(entry);
-    if (dos == component) return entry;
-    if (dos == lowered) lower = &entry;
-    if (first == nullptr || entry < *first) first = &entry;
+  Text lowered = lower_case(spelling);
+  for (const std::string* entry : taking_part) {
+    Text dos = platform::dos_form_of(*entry);
+    if (dos == spelling) return *entry;
+    if (dos == lowered) lower = entry;
+    if (first == nullptr || *entry < *first) first = entry;
   }
   if (lower != nullptr) return *lower;
   if (first != nullptr) return *first;
@@ -89,7 +119,7 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
       continue;
     }
     std::string directory = platform::host_path(drive, path);
-    std::optional<platform::Entry> entry = find_entry(directory, component.text, site);
+    std::optional<platform::Entry> entry = find_entry(directory, component, site);
     if (!entry) {
       path.push_back(platform::host_form_of(lower_case(component.text)));
       if (is_file) return {platform::host_path(drive, path), false};

@@ -107,7 +107,7 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
     start = 1;
   } else {
     for (const std::string& component : drive.current_directory) {
-      resolved.components.push_back({component, true});
+      resolved.components.push_back({component, true, {}});
     }
   }
 
@@ -129,7 +129,8 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
         raise_failure(failure::bad_file_name, site, as_typed(name),
                       why_not_short(rest.substr(start, end - start)));
       }
-      resolved.components.push_back({*shortened, false});
+      resolved.components.push_back(
+          {*shortened, false, *shortened == component ? Text() : component});
     }
     if (end >= rest.size()) break;
     start = end + 1;

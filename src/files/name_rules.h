@@ -13,6 +13,8 @@
 struct NameComponent {
   Text text;       ///< Upper case and 8.3, or the host's own spelling.
   bool from_host;  ///< Taken from the current directory as it stands, not looked up.
+  Text written;    ///< As the caller wrote it, upper-cased, where rule 8 shortened it to
+                   ///< `text`; else empty.
 };
 
 /// The drive that a name is on, as the host knows it.

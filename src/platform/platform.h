@@ -234,6 +234,8 @@ struct Entry {
   EntryKind kind = EntryKind::missing;  ///< What it names; `other` for a symbolic link
                                         ///< that is left to be followed when it is opened.
   bool is_link = false;                 ///< It is a symbolic link.
+  bool trusted_owner = true;  ///< It belongs to the runner, to the directory's owner or to root
+                              ///< (always, where the host has no owners to tell apart).
 };
 
 /// The entry that `name` reaches in a directory by the host's own comparison of names (byte

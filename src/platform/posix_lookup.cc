@@ -15,6 +15,18 @@ namespace platform {
 
 namespace posix {
 
+namespace {
+
+// Lets go of what a look at a name said: the run has changed the name.
+void forget_look(Directory& directory, const std::string& name) {
+  std::vector<Looked>& looks = directory.looks;
+  looks.erase(std::remove_if(looks.begin(), looks.end(),
+                             [&](const Looked& look) { return look.name == name; }),
+              looks.end());
+}
+
+}  // namespace
+
 void list(Directory& directory) {
   if (directory.listed) return;
   directory.listed = true;
@@ -46,7 +58,9 @@ void note_made(const std::string& path) {
   const std::pair<std::string, std::string> split = split_path(path);
   const std::string& name = split.second;
   auto found = directories.find(split.first);
-  if (found == directories.end() || !found->second.listed) return;
+  if (found == directories.end()) return;
+  forget_look(found->second, name);
+  if (!found->second.listed) return;
   std::vector<Named>& entries = found->second.entries;
   auto same = [&](const Named& entry) { return entry.name == name; };
   if (std::none_of(entries.begin(), entries.end(), same)) entries.push_back({name, Listed::file});
@@ -61,16 +75,34 @@ void note_removed(const std::string& path) {
   entries.erase(std::remove_if(entries.begin(), entries.end(),
                                [&](const Named& entry) { return entry.name == name; }),
                 entries.end());
+  forget_look(found->second, name);
 }
 
 bool found_by_lookup(const std::string& directory, const std::string& name) {
   auto found = directories.find(directory);
   if (found == directories.end()) return false;
   if (found->second.asked_apart) return true;
+  const std::vector<Looked>& looks = found->second.looks;
+  if (std::any_of(looks.begin(), looks.end(),
+                  [&](const Looked& look) { return look.found && look.name == name; })) {
+    return true;
+  }
   if (!found->second.listed) return false;
   const std::vector<Named>& entries = found->second.entries;
   return std::any_of(entries.begin(), entries.end(),
                      [&](const Named& entry) { return entry.name == name; });
+}
+
+uid_t owner_of(Directory& directory) {
+  if (!directory.owner_known) {
+    struct stat status {};
+    // Unknown, it is taken for root's: the entries' own owners then decide.
+    if (retrying([&] { return ::fstat(directory.descriptor, &status); }) == 0) {
+      directory.owner = status.st_uid;
+    }
+    directory.owner_known = true;
+  }
+  return directory.owner;
 }
 
 }  // namespace posix
@@ -151,28 +183,32 @@ Result<Entry> look_up(const std::string& directory, const std::string& name) {
   if (holder.refusal == Refusal::path_not_found && holder.at.empty()) return {};
   if (holder.refusal != Refusal::none) return refused<Entry>(holder.refusal, holder.at);
   Directory& found = *holder.value;
-  if (!found.asked_apart) list(found);
-  Listed type = Listed::unknown;
-  if (!found.asked_apart && found.listing_refusal == Refusal::none) {
-    auto entry = std::find_if(found.entries.begin(), found.entries.end(),
-                              [&](const Named& listed) { return listed.name == name; });
-    if (entry == found.entries.end()) return {};
-    type = entry->type;
-  }
-  if (type == Listed::unknown) {
-    // A directory that cannot be listed, or a file system that does not say: a look at it.
-    struct stat status {};
+  // One look at the name itself, kept until the run changes the name: the directory is
+  // listed only where a caller asks for its names (a file system may hold many, and on a
+  // network a listing costs round trips).
+  auto kept = std::find_if(found.looks.begin(), found.looks.end(),
+                           [&](const posix::Looked& look) { return look.name == name; });
+  if (kept == found.looks.end() || found.asked_apart) {
+    posix::Looked look{name, false, {}};
     if (retrying([&] {
-          return ::fstatat(found.descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
-        }) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR) return {};
+          return ::fstatat(found.descriptor, name.c_str(), &look.status, AT_SYMLINK_NOFOLLOW);
+        }) == 0) {
+      look.found = true;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
       return refused<Entry>(refusal_of_host_error(errno));
     }
-    type = type_of_mode(status.st_mode);
+    if (kept != found.looks.end()) found.looks.erase(kept);
+    found.looks.push_back(std::move(look));
+    kept = found.looks.end() - 1;
   }
+  if (!kept->found) return {};
+  const struct stat& status = kept->status;
+  Listed type = type_of_mode(status.st_mode);
   Entry entry{name, EntryKind::other, type == Listed::link};
   if (type == Listed::directory) entry.kind = EntryKind::directory;
   if (type == Listed::file) entry.kind = EntryKind::file;
+  entry.trusted_owner =
+      status.st_uid == ::geteuid() || status.st_uid == 0 || status.st_uid == posix::owner_of(found);
   return {entry, Refusal::none};
 }
 

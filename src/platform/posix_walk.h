@@ -9,6 +9,7 @@
 // name in it starts from that descriptor, so no path is walked by name twice and the check of
 // a link and its use are never two lookups of the same name.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <map>
@@ -26,6 +27,13 @@ struct Named {
   Listed type;       ///< What the listing says it is.
 };
 
+/// A look at one name of a directory, kept for the run.
+struct Looked {
+  std::string name;    ///< The name looked at.
+  bool found = false;  ///< The directory held it then.
+  struct stat status;  ///< What the look said of it, where found.
+};
+
 /// A directory the run has reached.
 struct Directory {
   int descriptor = -1;  ///< Open for the run.
@@ -34,8 +42,11 @@ struct Directory {
   Refusal listing_refusal = Refusal::none;  ///< Why it could not be listed (then names are
                                             ///< looked at one by one).
   std::vector<Named> entries;               ///< Its names, "." and ".." left out.
-  bool asked_apart = false;  ///< Its names are asked of the host one by one: a network
-                             ///< client's listing may lag behind other machines' changes.
+  bool asked_apart = false;   ///< Its names are asked of the host one by one: a network
+                              ///< client's listing may lag behind other machines' changes.
+  std::vector<Looked> looks;  ///< The names looked at in it, until the run changes them.
+  bool owner_known = false;   ///< `owner` has been asked.
+  uid_t owner = 0;            ///< The directory's owner.
 };
 
 /// The directories the run has reached, by the path each was reached under, as the file layer
@@ -97,6 +108,9 @@ void note_removed(const std::string& path);
 /// True when the run's own lookup found the name in the directory: its listing holds it, or
 /// its names are asked one by one.
 bool found_by_lookup(const std::string& directory, const std::string& name);
+
+/// The owner of a directory the run has reached, asked once.
+uid_t owner_of(Directory& directory);
 
 /// Waits before the next try of a request that a network file system refused for the moment
 /// (another client moving or holding the file). False once the wait is spent.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/board.h"
@@ -23,6 +27,50 @@ TEST(HostNames, PreferenceGoesExactThenLowerCaseThenByteOrder) {
   EXPECT_EQ(best_match({"Tavok.txt", "tavok.txt", "TAVOK.txt"}, "TAVOK.TXT"), "tavok.txt");
   EXPECT_EQ(best_match({"tavoK.txt", "Tavok.txt", "TAVOK.txt"}, "TAVOK.TXT"), "TAVOK.txt");
   EXPECT_EQ(best_match({"other", "tavok.tx"}, "TAVOK.TXT"), std::nullopt);
+}
+
+TEST(HostNames, TheNameAsWrittenThenTrustedOwnersComeFirstAmongSeveral) {
+  struct Case {
+    std::vector<std::string> entries;
+    Text component;
+    Text written;                     // before rule 8 shortened it, or empty
+    std::vector<std::string> others;  // entries of another user
+    std::optional<std::string> chosen;
+  };
+  const Case cases[] = {
+      // Two directories that shorten alike: the one named as written wins over byte order.
+      {{"node-display-1", "node-display-2"},
+       "NODE-DIS.PLA",
+       "NODE-DISPLAY-2",
+       {},
+       "node-display-2"},
+      {{"node-display-1", "NODE-DISPLAY-2"},
+       "NODE-DIS.PLA",
+       "NODE-DISPLAY-2",
+       {},
+       "NODE-DISPLAY-2"},
+      // None named as written: all that match take part, as before.
+      {{"node-display-2", "node-display-1"},
+       "NODE-DIS.PLA",
+       "NODE-DISPLAY-3",
+       {},
+       "node-display-1"},
+      // A long name beside its 8.3 twin: each as written reaches itself.
+      {{"longdirectory", "longdire.cto"}, "LONGDIRE.CTO", "LONGDIRECTORY", {}, "longdirectory"},
+      {{"longdirectory", "longdire.cto"}, "LONGDIRE.CTO", {}, {}, "longdire.cto"},
+      // Another user's exact spelling comes after the owner's lower-case one.
+      {{"TAVOK.TXT", "tavok.txt"}, "TAVOK.TXT", {}, {"TAVOK.TXT"}, "tavok.txt"},
+      {{"Tavok.txt", "TAVOK.TXT"}, "TAVOK.TXT", {}, {"TAVOK.TXT"}, "Tavok.txt"},
+      // Only another user's entries: they take part as ever.
+      {{"TAVOK.TXT", "tavok.txt"}, "TAVOK.TXT", {}, {"TAVOK.TXT", "tavok.txt"}, "TAVOK.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.component + " written " + c.written);
+    auto trusted = [&](const std::string& name) {
+      return std::find(c.others.begin(), c.others.end(), name) == c.others.end();
+    };
+    EXPECT_EQ(best_match(c.entries, c.component, c.written, trusted), c.chosen);
+  }
 }
 
 namespace {
@@ -82,6 +130,23 @@ TEST(HostNames, TwoEntriesForOneNameResolveByPreference) {
   EXPECT_TRUE(is_spelled(locate_name("tavok.pla"), board.at("tavok.pla")));
   board.write("TAVOK.PLA", "exact");
   EXPECT_TRUE(is_spelled(locate_name("tavok.pla"), board.at("TAVOK.PLA")));
+}
+
+TEST(HostNames, AShortenedNameReachesTheEntryNamedAsWritten) {
+  Board board;
+  for (const char* node : {"node-display-1", "node-display-2"}) {
+    board.make_directory(node);
+    board.write(std::string(node) + "/show.ans", node);
+  }
+  board.make_directory("longdirectory");
+  board.make_directory("longdire.cto");
+  InsideBoard inside(board);
+  EXPECT_TRUE(
+      is_spelled(locate_name("node-display-2/show.ans"), board.at("node-display-2/show.ans")));
+  EXPECT_TRUE(
+      is_spelled(locate_name("NODE-DISPLAY-1\\SHOW.ANS"), board.at("node-display-1/show.ans")));
+  EXPECT_TRUE(is_spelled(locate_name("longdirectory/x.ans"), board.at("longdirectory/x.ans")));
+  EXPECT_TRUE(is_spelled(locate_name("longdire.cto/x.ans"), board.at("longdire.cto/x.ans")));
 }
 
 TEST(HostNames, MissingDirectoriesAndFilesOnThePathAreNotFound) {

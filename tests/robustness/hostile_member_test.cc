@@ -98,3 +98,23 @@ TEST(HostileMember, RootsRunsFollowNoLinkOfTheMemberOutOfTheBoard) {
     EXPECT_EQ(outside.snapshot(), before);
   }
 }
+
+TEST(HostileMember, AMembersTwinNeverShadowsTheOwnersFile) {
+  SKIP_FOR_WINDOWS_BUILD("other users and owners are the POSIX host's");
+  NEEDS_ROOT();
+  // A sticky board: the member cannot change the owner's files, only add names of its own.
+  Board board;
+  set_up_group_board(board, board_user.uid);
+  ::chmod(board.path().c_str(), 01775);
+  board.write("TAVOK.TXT", "the member's words\r\nEnd\r\n");
+  own(board.at("TAVOK.TXT"), other_member, 0664);
+  for (const Identity* runner : {static_cast<const Identity*>(nullptr), &board_user}) {
+    SCOPED_TRACE(runner == nullptr ? "root" : "the board's user");
+    board.write("tavok.pla", " 1 \r\n");
+    Finished run = run_as(runner, board);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::string display = board.read("show.ans").value_or("");
+    EXPECT_NE(display.find("first"), std::string::npos);
+    EXPECT_EQ(display.find("member"), std::string::npos);
+  }
+}

@@ -188,11 +188,11 @@ TEST_P(NetworkShare, ListGrowsOnOneNodeWhileTheOtherRuns) {
 TEST_P(NetworkShare, ANameTheListingLacksIsLookedForAgain) {
   SKIP_FOR_WINDOWS_BUILD("the shares are mounted with FUSE, and the nodes are Linux hosts");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
-  // A share's listing may lag behind another node's change, so a name that it lacks is looked
-  // for again in a fresh listing: once before a file is made under it, and through the whole
-  // wait before a file to read counts as missing. Each listing ends in one empty read of the
-  // directory; the runs differ from a run whose files are all there only in the names that
-  // the listing lacks.
+  // A run whose names are found as spelled lists no directory (smbnetfs answers to every
+  // spelling, so there the listing tells the one it stores). A share's listing may lag
+  // behind another node's change, so a name that is not found is looked for again, listing
+  // and all: once before a file is made under it, and through the whole wait before a file to
+  // read counts as missing. Each listing ends in one empty read of the directory.
   auto listings = [&](const std::string& display) {
     std::string trace = board_->log_path("listings.trace");
     std::string log = board_->log_path("listings");
@@ -220,11 +220,12 @@ TEST_P(NetworkShare, ANameTheListingLacksIsLookedForAgain) {
   EXPECT_EQ(there_status, 0);
   auto [made_status, made] = listings("new.ans");
   EXPECT_EQ(made_status, 0);
-  EXPECT_EQ(made, there + 1);
+  EXPECT_EQ(there, GetParam() == Protocol::smb ? 1 : 0);
+  EXPECT_EQ(made, 2);
   int tries = 0;
   while (platform::waited_out(platform::Holdup::network_share, tries, [](unsigned) {})) {
   }
-  EXPECT_EQ(missing, there + tries);
+  EXPECT_EQ(missing, 1 + tries);
 }
 
 TEST(ShareRefusals, ARenameRefusedWhileTheNewFileIsThereIsMadeAgain) {
