@@ -26,6 +26,7 @@ void run(int argc, char** argv) {
     act_as_board_user();
     choose_entry(state);
     refuse_display_over_files_read(state.display_path);
+    if (state.wrapped == 1) platform::sweep_leftovers_in_this_run();
     save_position(state);
     fit_text(state);
     write_display(state);

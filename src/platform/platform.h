@@ -275,8 +275,14 @@ FileModel model_of(const OpenFile& file);
 /// links followed) and opens it for writing. It can be opened by no one else until it has the
 /// owner (or at least the group), the permission bits and the access list of `model`, or the
 /// host's ordinary ones when the model is not known. New files of this kind that killed runs
-/// on the same host left there over a minute ago are removed.
+/// on the same host left there over a minute ago are removed, in a run that sweeps them.
 Result<Temporary> create_temporary_beside(const std::string& target, const FileModel& model);
+
+/// Lets the replacements of this run sweep the new files that killed runs left beside their
+/// targets, as create_temporary_beside says; without it none are swept. A run does so once a
+/// rotation, where it shows the credit line: a listing costs time with the number of names,
+/// and on a network file system round trips and other clients' cached names.
+void sweep_leftovers_in_this_run();
 
 /// Where a run of an earlier build, killed between the two renames by which it replaced a file,
 /// left that file under its backup name in the directory, puts it back under `name`, the file

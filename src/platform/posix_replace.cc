@@ -56,20 +56,22 @@ void remove_stale_temporaries(Directory& directory, const std::string& path) {
   SweepCalls calls;
   calls.now = [] { return static_cast<long long>(std::time(nullptr)); };
   calls.list = [&](const auto& take) {
-    list(directory);
-    for (const Named& entry : directory.entries) {
-      take(entry.name, [&]() -> std::optional<long long> {
+    // The names stream past: only those to be removed are kept (a signal that breaks the
+    // reading ends it; the next sweep finds the rest).
+    bool at_start = !directory.read;
+    directory.read = true;
+    posix::read_directory(directory.descriptor, at_start, [&](const char* name, posix::Listed) {
+      take(name, [&]() -> std::optional<long long> {
         struct stat status {};
         if (retrying([&] {
-              return ::fstatat(directory.descriptor, entry.name.c_str(), &status,
-                               AT_SYMLINK_NOFOLLOW);
+              return ::fstatat(directory.descriptor, name, &status, AT_SYMLINK_NOFOLLOW);
             }) != 0 ||
             !S_ISREG(status.st_mode)) {
           return std::nullopt;
         }
         return static_cast<long long>(status.st_mtime);
       });
-    }
+    });
   };
   calls.gone = [](unsigned long process) {
     return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;

@@ -9,6 +9,9 @@ namespace {
 // The directories swept in this run, by the path that each was asked for by.
 std::set<std::string> swept;
 
+// This run sweeps the directories of the files it replaces.
+bool sweeping = false;
+
 }  // namespace
 
 Result<Temporary> create_under_new_name(const std::string& directory, NewNames& names,
@@ -41,7 +44,7 @@ bool is_stale_temporary(std::string_view name, long long now, const SweepRules& 
 
 void sweep_stale_temporaries(const std::string& directory, const SweepRules& rules,
                              const SweepCalls& calls) {
-  if (!swept.insert(directory).second) return;
+  if (!sweeping || !swept.insert(directory).second) return;
   // The clock is asked only once a name is a new file's: most directories hold none, and the
   // first look at the clock costs a run a page of the host's.
   std::optional<long long> now;
@@ -56,5 +59,7 @@ void sweep_stale_temporaries(const std::string& directory, const SweepRules& rul
 }
 
 void forget_swept_directories() { swept.clear(); }
+
+void sweep_leftovers_in_this_run() { sweeping = true; }
 
 }  // namespace platform

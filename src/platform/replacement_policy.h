@@ -78,8 +78,8 @@ struct SweepCalls {
 };
 
 /// Removes the stale new files (is_stale_temporary) that a directory holds, the first time
-/// this run asks for the directory by that path; the names are all listed before any is
-/// removed.
+/// this run asks for the directory by that path, where the run sweeps at all
+/// (sweep_leftovers_in_this_run); the names are all listed before any is removed.
 void sweep_stale_temporaries(const std::string& directory, const SweepRules& rules,
                              const SweepCalls& calls);
 

@@ -103,6 +103,8 @@ TEST(ReplacementPolicy, EachDirectoryIsSweptOnceARunAllListedBeforeAnyIsRemoved)
       "list tavok.txt",  "list " + killed, "now", "list " + fresh, "list .tavok-70-5@node2.tmp",
       "remove " + killed};
   platform::forget_swept_directories();
+  EXPECT_EQ(sweep("/board-a"), std::vector<std::string>{});  // not a run that sweeps
+  platform::sweep_leftovers_in_this_run();
   EXPECT_EQ(sweep("/board-a"), board_a);
   EXPECT_EQ(sweep("/board-a"), std::vector<std::string>{});
   EXPECT_EQ(sweep("/board-b"),

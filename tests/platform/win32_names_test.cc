@@ -105,6 +105,7 @@ TEST(WindowsNames, NewFilesThatKilledRunsLeftAreSweptAway) {
       killed, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
   std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(directory);
+  platform::sweep_leftovers_in_this_run();  // as the run that shows the credit line does
   open_file(file_channel, "TAVOK.PLA", FileMode::for_replacing);
   write_bytes(file_channel, " 2 \r\n");
   close_file(file_channel);

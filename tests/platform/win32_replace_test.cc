@@ -57,9 +57,10 @@ TEST(WindowsReplace, AKilledRunsBackupIsPutBackBeforeAnythingIsRead) {
       {"a running process's backup", GetCurrentProcessId(), L"1", nullptr, nullptr, true},
       // A missing display file is made anew, not taken from a backup.
       {"a name that is there", 999999, L"1", " 2 \r\n", " 3 \r\n", true},
-      // A display file's backup is never put back, and is swept like a new file.
+      // A display file's backup is never put back, and is swept like a new file by the run
+      // that shows the credit line.
       {"a display file's backup", 999999, L"2", nullptr, nullptr, true},
-      {"a display file's backup beside a position", 999999, L"2", " 2 \r\n", " 3 \r\n", false},
+      {"a display file's backup beside a position", 999999, L"2", " 7 \r\n", " 1 \r\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -81,6 +81,8 @@ TEST(Crash, WhatKilledRunsLeftIsSweptWhoeverOwnsIt) {
             board.at(leftover),
             std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
       }
+      // The next run shows the credit line, as the run that sweeps.
+      board.write("tavok.pla", " 3 \r\n");
       Finished next = run_tavok({"8 show.ans"}, board.path());
       EXPECT_EQ(next.status, 0) << next.errors;
       EXPECT_EQ(leftovers(board), std::vector<std::string>{});

@@ -103,6 +103,11 @@ TEST(InterruptedRuns, NewFilesThatKilledRunsLeftAreSweptAway) {
   }
   board.write(fresh, " 9");
 
+  // Only the run that shows the credit line sweeps, once a rotation.
+  Finished showing_an_entry = run_tavok({"8 show.ans"}, board.path());
+  EXPECT_EQ(showing_an_entry.status, 0);
+  EXPECT_EQ(leftovers(board).size(), old_files.size() + 1);
+  board.write("tavok.pla", " 3 \r\n");
   Finished finished = run_tavok({"8 show.ans"}, board.path());
   EXPECT_EQ(finished.status, 0);
   std::vector<std::string> expected = {fresh, running, other_host};
