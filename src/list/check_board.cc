@@ -210,8 +210,12 @@ int check_board(const CommandLine& line) {
         {list_name, 1,
          board_has(position_name)
              ? "missing beside " + std::string(position_name) +
-                   ": tavok fails with 53; put the list back (tavok.bak holds the list as it "
-                   "was before the last fix)"
+                   ": tavok fails with 53; put the list back" +
+                   (board_has(backup_name) ? " (" + std::string(backup_name) +
+                                                 " holds the list as it was before the last "
+                                                 "change)"
+                                           : std::string()) +
+                   ", or start a new one: tavok-list add TEXT"
              : "missing, and so is " + std::string(position_name) + ": " + here() +
                    " holds no board, and tavok run here fails with 53; name the board's "
                    "directory: tavok-list -C DIR check"});

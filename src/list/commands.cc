@@ -115,7 +115,10 @@ int add_entry(const CommandLine& line) {
   if (blank(line.words)) return refuse_blank_entry("add");
   std::optional<std::string> entry = entry_of(line.words);
   if (!entry) return 1;
-  std::string bytes = bytes_of(list_name);
+  // Beside a position file, a missing list is started; elsewhere this is most likely not the
+  // board's directory, and the failure to read the list says so.
+  bool start = !board_has(list_name) && board_has(position_name);
+  std::string bytes = start ? "" : bytes_of(list_name);
   const ByteOrderMark* mark = mark_of(bytes);
   if (mark != nullptr && bytes.size() > mark->bytes.size()) {
     complain(std::string(list_name) + " is saved as " + std::string(mark->name) +

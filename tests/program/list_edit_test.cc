@@ -250,8 +250,12 @@ TEST(ListEdit, TheCopyIsKeptOnlyWhereNoOneElseCanReachIt) {
                                 " is to hold only this user's files, and others may use it (mode "
                                 "0750); make it yours alone: chmod 700 '" +
                                 edit.edits() + "'; nothing was changed\n");
+  // The remedy, run as written, lets the next edit through.
+  std::string remedy = refused.errors.substr(refused.errors.find("chmod"));
+  remedy = remedy.substr(0, remedy.find("; nothing"));
+  EXPECT_EQ(run_program("/bin/sh", {"-c", remedy}, edit.board.path()).status, 0);
+  EXPECT_EQ(edit.edit("true").status, 0);
   // A list changed while it was being edited is left as it is now.
-  std::filesystem::permissions(edit.edits(), std::filesystem::perms::owner_all);
   Finished raced =
       edit.edit(edit.script("editor", "sed -i s/one/two/ \"$1\"; printf 'new\\r\\nEnd\\r\\n' > " +
                                           edit.board.at("tavok.txt")));
@@ -261,4 +265,15 @@ TEST(ListEdit, TheCopyIsKeptOnlyWhereNoOneElseCanReachIt) {
             std::string::npos)
       << raced.errors;
   EXPECT_EQ(edit.board.read("tavok.txt"), "new\r\nEnd\r\n");
+  // The kept edit is of another list, so it is not taken up; the remedy clears the way.
+  Finished stale = edit.edit("true");
+  EXPECT_EQ(stale.status, 1);
+  std::size_t rm = stale.errors.find("rm ");
+  ASSERT_NE(rm, std::string::npos) << stale.errors;
+  std::string clear = stale.errors.substr(rm, stale.errors.find("; nothing") - rm);
+  EXPECT_EQ(run_program("/bin/sh", {"-c", clear}, edit.board.path()).status, 0);
+  EXPECT_TRUE(edit.kept().empty());
+  Finished fresh = edit.edit(edit.script("editor", "sed -i s/new/newer/ \"$1\""));
+  EXPECT_EQ(fresh.status, 0) << fresh.errors;
+  EXPECT_EQ(edit.board.read("tavok.txt"), "newer\r\nEnd\r\n");
 }

@@ -435,6 +435,11 @@ TEST(ListTool, CheckOfAMissingListNeverStartsABoardInTheWrongPlace) {
   board.write("tavok.pla", " 2 \r\n");
   Finished lost = list_tool({"check"}, board);
   EXPECT_EQ(lost.output,
+            "tavok.txt:1: missing beside tavok.pla: tavok fails with 53; put the list back, or "
+            "start a new one: tavok-list add TEXT\n");
+  board.write("tavok.bak", "A\r\nEnd\r\n");
+  EXPECT_EQ(list_tool({"check"}, board).output,
             "tavok.txt:1: missing beside tavok.pla: tavok fails with 53; put the list back "
-            "(tavok.bak holds the list as it was before the last fix)\n");
+            "(tavok.bak holds the list as it was before the last change), or start a new one: "
+            "tavok-list add TEXT\n");
 }
