@@ -6,6 +6,9 @@ namespace {
 
 constexpr std::size_t piece = 1 << 16;
 
+bool input_closed = false;
+bool output_closed = false;
+
 }  // namespace
 
 std::string reason_of(platform::Refusal refusal) {
@@ -22,26 +25,31 @@ std::string reason_of(platform::Refusal refusal) {
     case Refusal::name_too_long: return "the name is too long";
     case Refusal::untrusted_link: return "a symbolic link of another user, not followed";
     case Refusal::not_a_file: return "not a plain file";
+    case Refusal::link_loop: return "symbolic links that lead back to one already on the way";
+    case Refusal::too_many_links: return "more symbolic links on the way than are followed";
+    case Refusal::too_many_open: return "no more files can be open";
+    case Refusal::sharing_conflict: return "another program holds it";
+    case Refusal::no_device: return "the device does not exist or is not ready";
+    case Refusal::reader_gone: return "nothing reads the pipe any more";
     default: return "the host refused it (closed, or a broken pipe)";
   }
 }
 
-std::string standard_input() {
-  std::string bytes;
-  char buffer[piece];
-  platform::Handle input = platform::standard_handle(false);
-  for (;;) {
-    platform::Result<std::size_t> read = platform::read_bytes(input, buffer, sizeof buffer);
-    if (read.refusal != platform::Refusal::none) {
-      throw Failed{"standard input: cannot be read: " + reason_of(read.refusal)};
-    }
-    if (read.value == 0) return bytes;
-    bytes.append(buffer, read.value);
-  }
+void guard_standard_streams() {
+  platform::ClosedStreams closed = platform::open_closed_standard_streams();
+  input_closed = closed.input;
+  output_closed = closed.output;
 }
+
+bool standard_input_was_closed() { return input_closed; }
 
 void Output::send(std::string& bytes, bool now) {
   if (bytes.size() < piece && !now) return;
+  if (output_closed) {
+    throw Failed{
+        "standard output: cannot write: it is closed; open it (>/dev/null to discard "
+        "it)"};
+  }
   platform::Handle output = platform::standard_handle(true);
   std::size_t sent = 0;
   while (sent < bytes.size()) {
@@ -58,6 +66,7 @@ void Output::send(std::string& bytes, bool now) {
 }
 
 void Output::close() {
+  if (output_closed) return;
   platform::Refusal refused = platform::close_handle(platform::standard_handle(true));
   if (refused != platform::Refusal::none) {
     throw Failed{"standard output: cannot close: " + reason_of(refused)};

@@ -13,8 +13,12 @@ struct Failed {
 /// Why the host refused a write or a file, in a few words.
 std::string reason_of(platform::Refusal refusal);
 
-/// Everything on standard input, its bytes as they stand (binary on every host).
-std::string standard_input();
+/// Gives each standard stream that is closed the null device, so that no file opened takes
+/// its place; a standard output that was closed refuses every write from then on.
+void guard_standard_streams();
+
+/// True when standard input was closed when guard_standard_streams looked.
+bool standard_input_was_closed();
 
 /// Standard output, written in large pieces, its bytes as they stand (binary on every host):
 /// every write is checked, and so is the close.

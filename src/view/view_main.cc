@@ -2,20 +2,16 @@
 // turns them into a standard ANSI file or a picture.
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "view/ansi_export.h"
+#include "view/input.h"
 #include "view/output.h"
 #include "view/picture.h"
 #include "view/preview.h"
@@ -131,20 +127,6 @@ std::string today() {
   return date;
 }
 
-// The bytes of a file, or of standard input for "-".
-std::string bytes_of(const std::string& file) {
-  if (file == "-") return standard_input();
-  std::error_code unknown;
-  if (std::filesystem::is_directory(file, unknown)) {
-    throw Failed{file + ": a directory; give a display file or an ANSI file in it"};
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Failed{file + ": " + std::strerror(errno)};
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw Failed{file + ": cannot be read: " + std::strerror(errno)};
-  return bytes;
-}
-
 int width_of(const std::vector<std::string>& contents) {
   int columns = 0;
   for (const std::string& bytes : contents)
@@ -156,8 +138,11 @@ void show(const Request& request) {
   // Every file is read before anything is written: a file that cannot be read stops the run
   // with nothing half written. Each file begins a fresh screen.
   std::vector<std::string> contents;
-  for (const std::string& file : request.files)
-    contents.push_back(bytes_of(file));
+  std::size_t held = 0;
+  for (const std::string& file : request.files) {
+    contents.push_back(bytes_of(file, held));
+    held += contents.back().size();
+  }
 
   if (request.ansi || request.png) {
     AnsiForm form;
@@ -228,7 +213,15 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    show(request_of(argc, argv));
+    Request request = request_of(argc, argv);
+    guard_standard_streams();
+    // As tavok does: root in a directory of another user's acts as that user, for good.
+    if (platform::act_as_owner_of_current_directory() != platform::Refusal::none) {
+      throw Failed{
+          "the current directory: run by root, tavok-view takes on the identity of its "
+          "owner, and the host refused it; run tavok-view as that user"};
+    }
+    show(request);
     return 0;
   } catch (const UsageMistake& mistake) {
     std::cerr << "tavok-view: " << mistake.message << "\n";

@@ -106,7 +106,7 @@ TEST(ViewExit, FilesThatCannotBeShownAreNamed) {
        "tavok-view: misc: a directory; give a display file or an ANSI file in it\n"},
       {{"--png", "out.png", "misc"},
        "tavok-view: misc: a directory; give a display file or an ANSI file in it\n"},
-      {{"absent.ans"}, "tavok-view: absent.ans: No such file or directory\n"},
+      {{"absent.ans"}, "tavok-view: absent.ans: no such file\n"},
   };
   for (const Case& c : cases) {
     Finished run = run_program(TAVOK_VIEW_BINARY, c.arguments, board.path());

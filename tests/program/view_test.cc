@@ -61,12 +61,11 @@ TEST(View, HtmlIsOnePageWithTheVgaPalette) {
   EXPECT_EQ(shown.output.find("http"), std::string::npos);  // nothing fetched from outside
 }
 
-TEST(View, AMissingFileIsReportedWithTheHostsReason) {
+TEST(View, AMissingFileIsReportedWithItsReason) {
   Board board;
   Finished shown = run_program(TAVOK_VIEW_BINARY, {board.at("absent.ans")}, board.path());
   EXPECT_EQ(shown.status, 1);
-  EXPECT_EQ(shown.errors,
-            "tavok-view: " + board.at("absent.ans") + ": No such file or directory\n");
+  EXPECT_EQ(shown.errors, "tavok-view: " + board.at("absent.ans") + ": no such file\n");
 }
 
 TEST(View, NoFileOrTwoFormsAtOnceIsWrongUsage) {
