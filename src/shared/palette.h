@@ -17,6 +17,21 @@ constexpr int palette_of_sgr(int sgr) {
   return 7;
 }
 
+/// The first pipe code that chooses a background: |00 to |15 choose the foreground from the
+/// palette, |16 to |23 the background from its eight base colours.
+inline constexpr int first_background_pipe_code = 16;
+
+/// The highest pipe code that the board takes for a colour.
+inline constexpr int last_pipe_code = first_background_pipe_code + 7;
+
+/// The colour code that the two bytes after a pipe make (0 to last_pipe_code), or -1 where
+/// they are not two digits or make a higher number.
+constexpr int pipe_colour_code(char tens, char units) {
+  if (tens < '0' || tens > '9' || units < '0' || units > '9') return -1;
+  int code = (tens - '0') * 10 + (units - '0');
+  return code <= last_pipe_code ? code : -1;
+}
+
 /// The ANSI SGR sequence that sets a foreground and a background from the 16-colour text
 /// palette, bright colours as SGR 90 to 97 and 100 to 107.
 inline std::string sgr_of_colours(int foreground, int background) {

@@ -93,12 +93,12 @@ class Terminal {
   }
 
   void set_pipe_colour(int code) {
-    if (code < 16) {
+    if (code < first_background_pipe_code) {
       foreground_ = code & 7;
       bold_ = code >= 8;
       bright_foreground_ = false;
     } else {
-      background_ = code - 16;
+      background_ = code - first_background_pipe_code;
       blink_ = bright_background_ = false;
     }
   }
@@ -303,12 +303,10 @@ std::uint16_t little_endian(std::string_view bytes, std::size_t at) {
 
 // The pipe code at the start of the bytes ("|00" to "|23"), or -1.
 int pipe_code(std::string_view rest) {
-  if (rest.size() < static_cast<std::size_t>(box::pipe_code_length) || rest[0] != box::pipe ||
-      !is_digit(rest[1]) || !is_digit(rest[2])) {
+  if (rest.size() < static_cast<std::size_t>(box::pipe_code_length) || rest[0] != box::pipe) {
     return -1;
   }
-  int code = (rest[1] - '0') * 10 + (rest[2] - '0');
-  return code <= 23 ? code : -1;
+  return pipe_colour_code(rest[1], rest[2]);
 }
 
 // A caret code: the caret and a byte that is shown (not one that moves the cursor or begins a
