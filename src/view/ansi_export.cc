@@ -1,69 +1,99 @@
 #include "view/ansi_export.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <memory>
 
 #include "shared/palette.h"
+#include "view/colours.h"
+#include "view/sauce.h"
 
 namespace {
 
-// The SGR sequence that sets the whole state, so that no earlier attribute lingers: bold for
-// the bright foreground, blink for the bright background or for blink.
-std::string sgr_of_state(const Cell& cell) {
+constexpr unsigned char escape = 0x1B;
+
+std::string palette_digit(int colour) {
+  return std::to_string(sgr_of_palette[static_cast<std::size_t>(colour & 7)]);
+}
+
+// ESC [ side;R;G;B t: side 1 for the foreground, 0 for the background.
+std::string true_colour_sequence(int side, std::uint32_t colour) {
+  return "\x1b[" + std::to_string(side) + ";" + std::to_string(colour >> 16 & 0xFF) + ";" +
+         std::to_string(colour >> 8 & 0xFF) + ";" + std::to_string(colour & 0xFF) + "t";
+}
+
+// The SGR sequence that sets the whole state for a board, so that no earlier attribute
+// lingers: bold for the bright foreground; blink for blink, and in iCE colours for the bright
+// background, which SGR 100 to 107 give elsewhere.
+std::string board_state(const Cell& cell, bool ice) {
+  bool bright_background = cell.background >= 8;
   return "\x1b[0;" + std::string(cell.foreground >= 8 ? "1;" : "") +
-         (cell.background >= 8 || cell.blink ? "5;" : "") + "3" +
-         std::to_string(sgr_of_palette[static_cast<std::size_t>(cell.foreground & 7)]) + ";4" +
-         std::to_string(sgr_of_palette[static_cast<std::size_t>(cell.background & 7)]) + "m";
+         (cell.blink || (bright_background && ice) ? "5;" : "") + "3" +
+         palette_digit(cell.foreground) + ";" + (bright_background && !ice ? "10" : "4") +
+         palette_digit(cell.background) + "m";
 }
 
-bool same_look(const Cell& a, const Cell& b) {
-  return a.foreground == b.foreground && a.background == b.background && a.blink == b.blink;
+// The state for the drawer, which knows neither SGR 100 to 107 nor blink in a still picture
+// (it draws in iCE colours where the form has any): the palette's colours, blink for the
+// bright background in iCE colours, then each colour that they cannot give, in 24 bits.
+std::string picture_state(const Cell& cell, bool ice, bool& true_colours) {
+  bool bright_background = cell.background >= 8;
+  std::string sgr = "\x1b[0;" + std::string(cell.foreground >= 8 ? "1;" : "") +
+                    (bright_background && ice ? "5;" : "") + "3" + palette_digit(cell.foreground) +
+                    ";4" + palette_digit(cell.background) + "m";
+  std::uint32_t foreground = cell.foreground_rgb & 0xFFFFFF;
+  if (cell.foreground_rgb != 0 && foreground != vga_rgb[cell.foreground]) {
+    sgr += true_colour_sequence(1, foreground);
+    true_colours = true;
+  }
+  std::uint32_t background =
+      cell.background_rgb != 0 ? cell.background_rgb & 0xFFFFFF : vga_rgb[cell.background];
+  if ((bright_background && !ice) || background != vga_rgb[cell.background]) {
+    sgr += true_colour_sequence(0, background);
+    true_colours = true;
+  }
+  return sgr;
 }
 
-void put_field(std::string& record, std::string_view text, std::size_t width) {
-  std::string field(text.substr(0, width));
-  field.resize(width, ' ');
-  record += field;
-}
-
-void put_number(std::string& record, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i)
-    record += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// The SGR state the form has reached, kept from row to row.
-struct Pen {
+// The SGR state the form has reached, kept from row to row, and the screen under way.
+struct Written {
   Cell look;
   bool known = false;
+  bool ice = false;
 };
 
 }  // namespace
 
 ScreenSink ansi_sink(AnsiForm& form) {
-  auto pen = std::make_shared<Pen>();
-  return {[&form, pen](const ScreenShape& shape) {
-            form.ice = form.ice || shape.ice;
-            if (form.clears && shape.cleared) {
-              form.bytes += "\x1b[0m\x1b[2J\x1b[1;1H";
-              pen->known = false;
-            }
-          },
-          [&form, pen](const Row& row) {
-            std::vector<Cell> cells = row.cells;
-            if (!(row.rest == Cell{}) && static_cast<int>(cells.size()) < form.columns)
-              cells.resize(static_cast<std::size_t>(form.columns), row.rest);
-            for (const Cell& cell : cells) {
-              if (!pen->known || !same_look(cell, pen->look)) {
-                form.bytes += sgr_of_state(cell);
-                pen->look = cell;
-                pen->known = true;
-              }
-              form.bytes += static_cast<char>(cell.glyph);
-            }
-            if (static_cast<int>(cells.size()) < form.columns) form.bytes += "\r\n";
-            ++form.rows;
-          }};
+  auto pen = std::make_shared<Written>();
+  return {
+      [&form, pen](const ScreenShape& shape) {
+        form.ice = form.ice || shape.ice;
+        if (form.font.empty() && !form.nine_pixel && (!shape.font.empty() || shape.nine_pixel)) {
+          form.font = shape.font;
+          form.nine_pixel = shape.nine_pixel;
+        }
+        if (pen->ice != shape.ice) pen->known = false;
+        pen->ice = shape.ice;
+        if (!form.for_picture && shape.cleared) {
+          form.bytes += "\x1b[0m\x1b[2J\x1b[1;1H";
+          pen->known = false;
+        }
+      },
+      [&form, pen](const Row& row) {
+        std::vector<Cell> cells = row.cells;
+        if (!(row.rest == Cell{}) && static_cast<int>(cells.size()) < form.columns)
+          cells.resize(static_cast<std::size_t>(form.columns), row.rest);
+        for (const Cell& cell : cells) {
+          if (!pen->known || !looks_alike(cell, pen->look)) {
+            form.bytes += form.for_picture ? picture_state(cell, pen->ice, form.true_colours)
+                                           : board_state(cell, pen->ice);
+            pen->look = cell;
+            pen->known = true;
+          }
+          form.bytes += static_cast<char>(cell.glyph == escape ? ' ' : cell.glyph);
+        }
+        if (static_cast<int>(cells.size()) < form.columns) form.bytes += "\r\n";
+        ++form.rows;
+      }};
 }
 
 void finish_ansi(AnsiForm& form) { form.bytes += "\x1b[0m"; }
@@ -81,21 +111,14 @@ std::string ansi_of(const std::vector<Screen>& screens) {
 }
 
 std::string sauce_for(const AnsiForm& form, std::string_view title, std::string_view date) {
-  std::string record =
-      "\x1a"
-      "SAUCE00";
-  put_field(record, title, 35);
-  put_field(record, "", 20);  // author
-  put_field(record, "", 20);  // group
-  put_field(record, date, 8);
-  put_number(record, static_cast<std::uint32_t>(form.sent + form.bytes.size()), 4);
-  record += '\x01';  // a character file
-  record += '\x01';  // of ANSI
-  put_number(record, static_cast<std::uint32_t>(form.columns), 2);
-  put_number(record, static_cast<std::uint32_t>(std::clamp(form.rows, 1, 0xFFFF)), 2);
-  put_number(record, 0, 4);          // TInfo3 and TInfo4
-  record += '\0';                    // no comment lines
-  record += form.ice ? '\1' : '\0';  // iCE colours
-  record.append(22, '\0');           // no font named
-  return record;
+  SauceFields fields;
+  fields.title = title;
+  fields.date = date;
+  fields.size = form.sent + form.bytes.size();
+  fields.columns = form.columns;
+  fields.rows = form.rows;
+  fields.ice = form.ice;
+  fields.nine_pixel = form.nine_pixel;
+  fields.font = form.font;
+  return sauce_record(fields);
 }

@@ -1,6 +1,8 @@
 #include "view/picture.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "view/output.h"
@@ -12,6 +14,56 @@
 namespace {
 
 #if defined(TAVOK_VIEW_PNG)
+// A font of the drawer's, by the name that a SAUCE record gives it.
+struct DrawerFont {
+  std::string_view name;
+  std::uint8_t number;  ///< The drawer's number for it.
+  int height;           ///< The pixels of a row.
+  bool pc;              ///< A font of the PC's, which VGA spaces by 9 pixels where asked.
+};
+
+constexpr DrawerFont drawer_fonts[] = {
+    {"IBM VGA", ANSILOVE_FONT_CP437, 16, true},
+    {"IBM VGA 437", ANSILOVE_FONT_CP437, 16, true},
+    {"IBM VGA50", ANSILOVE_FONT_CP437_80x50, 8, true},
+    {"IBM VGA50 437", ANSILOVE_FONT_CP437_80x50, 8, true},
+    {"IBM EGA43", ANSILOVE_FONT_CP437_80x50, 8, true},
+    {"IBM EGA43 437", ANSILOVE_FONT_CP437_80x50, 8, true},
+    {"IBM VGA 737", ANSILOVE_FONT_CP737, 16, true},
+    {"IBM VGA 775", ANSILOVE_FONT_CP775, 16, true},
+    {"IBM VGA 850", ANSILOVE_FONT_CP850, 16, true},
+    {"IBM VGA 852", ANSILOVE_FONT_CP852, 16, true},
+    {"IBM VGA 855", ANSILOVE_FONT_CP855, 16, true},
+    {"IBM VGA 857", ANSILOVE_FONT_CP857, 16, true},
+    {"IBM VGA 860", ANSILOVE_FONT_CP860, 16, true},
+    {"IBM VGA 861", ANSILOVE_FONT_CP861, 16, true},
+    {"IBM VGA 862", ANSILOVE_FONT_CP862, 16, true},
+    {"IBM VGA 863", ANSILOVE_FONT_CP863, 16, true},
+    {"IBM VGA 865", ANSILOVE_FONT_CP865, 16, true},
+    {"IBM VGA 866", ANSILOVE_FONT_CP866, 16, true},
+    {"IBM VGA 869", ANSILOVE_FONT_CP869, 16, true},
+    {"Amiga Topaz 1", ANSILOVE_FONT_TOPAZ500, 16, false},
+    {"Amiga Topaz 1+", ANSILOVE_FONT_TOPAZ500_PLUS, 16, false},
+    {"Amiga Topaz 2", ANSILOVE_FONT_TOPAZ, 16, false},
+    {"Amiga Topaz 2+", ANSILOVE_FONT_TOPAZ_PLUS, 16, false},
+    {"Amiga P0T-NOoDLE", ANSILOVE_FONT_POT_NOODLE, 16, false},
+    {"Amiga MicroKnight", ANSILOVE_FONT_MICROKNIGHT, 16, false},
+    {"Amiga MicroKnight+", ANSILOVE_FONT_MICROKNIGHT_PLUS, 16, false},
+    {"Amiga mOsOul", ANSILOVE_FONT_MOSOUL, 16, false},
+};
+
+// The font the form asks for, or the VGA font where the drawer lacks it (said on stderr).
+const DrawerFont& font_for(const AnsiForm& form, const std::string& path) {
+  for (const DrawerFont& font : drawer_fonts) {
+    if (font.name == form.font) return font;
+  }
+  if (!form.font.empty()) {
+    platform::write_diagnostic("tavok-view: " + path + ": drawn in the IBM VGA font: the " +
+                               "drawer has no font \"" + form.font + "\"\n");
+  }
+  return drawer_fonts[0];
+}
+
 // Puts the bytes in place of the file at `path` as tavok puts its own files: a new file beside
 // the one the path leads to (a link of the runner's or root's followed), written, then renamed
 // over it; the catchable signals held meanwhile, so that no way out leaves the new file behind.
@@ -75,8 +127,11 @@ void draw_picture(const AnsiForm& form, const std::string& path) {
   if (ansilove_init(&context, &settings) != 0) {
     throw Failed{path + ": the picture drawer could not start"};
   }
+  const DrawerFont& font = font_for(form, path);
   settings.icecolors = form.ice;
   settings.columns = static_cast<std::int16_t>(form.columns);
+  settings.font = font.number;
+  settings.bits = static_cast<std::uint8_t>(font.pc && form.nine_pixel ? 9 : 8);
   // The drawer reads the ANSI form where it lies in memory: no file of it is ever made.
   context.buffer = reinterpret_cast<std::uint8_t*>(const_cast<char*>(form.bytes.data()));
   context.length = form.bytes.size();
@@ -86,7 +141,7 @@ void draw_picture(const AnsiForm& form, const std::string& path) {
   std::string error;
   if (drawn == 0) {
     png.assign(reinterpret_cast<const char*>(context.png.buffer),
-               static_cast<std::size_t>(context.png.length));
+               static_cast<std::size_t>(std::max(context.png.length, 0)));
   } else {
     error = ansilove_error(&context);
   }

@@ -4,30 +4,10 @@
 #include <memory>
 
 #include "shared/palette.h"
+#include "view/colours.h"
 #include "view/cp437.h"
 
 namespace {
-
-// The text palette's colours as a VGA card shows them.
-constexpr auto vga_colours = std::to_array<const char*>({
-    "#000000",
-    "#0000AA",
-    "#00AA00",
-    "#00AAAA",
-    "#AA0000",
-    "#AA00AA",
-    "#AA5500",
-    "#AAAAAA",
-    "#555555",
-    "#5555FF",
-    "#55FF55",
-    "#55FFFF",
-    "#FF5555",
-    "#FF55FF",
-    "#FFFF55",
-    "#FFFFFF",
-});
-static_assert(vga_colours.size() == 16, "one colour for each of the text palette's");
 
 std::string escaped(char32_t character) {
   switch (character) {
@@ -38,8 +18,44 @@ std::string escaped(char32_t character) {
   }
 }
 
-bool same_look(const Cell& a, const Cell& b) {
-  return a.foreground == b.foreground && a.background == b.background && a.blink == b.blink;
+// The full block, which fills its cell with the foreground.
+constexpr unsigned char full_block = 0xDB;
+
+// The SGR sequence of a cell's colours for a terminal: the palette's, then where the cell has
+// 24-bit colours, xterm's sequences of them (a terminal without them keeps the palette's).
+std::string terminal_colours(const Cell& cell) {
+  std::string sgr = sgr_of_colours(cell.foreground, cell.background);
+  for (auto [introducer, colour] :
+       {std::pair{38, cell.foreground_rgb}, {48, cell.background_rgb}}) {
+    if (colour == 0) continue;
+    sgr += "\x1b[" + std::to_string(introducer) + ";2;" + std::to_string(colour >> 16 & 0xFF) +
+           ";" + std::to_string(colour >> 8 & 0xFF) + ";" + std::to_string(colour & 0xFF) + "m";
+  }
+  return sgr;
+}
+
+// How a cell looks on the page: its colours as 24 bits, and blink.
+struct PageLook {
+  std::uint32_t foreground = 0;
+  std::uint32_t background = 0;
+  bool blink = false;
+  bool painted = false;  ///< Its background shows the glyph, which is drawn unseen.
+  bool operator==(const PageLook&) const = default;
+};
+
+// A full block is its cell's background in the foreground colour, its glyph kept unseen for
+// copying: the edges of a browser font's glyphs would leave faint seams between blocks. A
+// blinking one is drawn as a glyph, which must go dark.
+PageLook page_look(const Cell& cell) {
+  PageLook look;
+  look.foreground = cell.foreground_rgb != 0 ? cell.foreground_rgb : vga_rgb[cell.foreground];
+  look.background = cell.background_rgb != 0 ? cell.background_rgb : vga_rgb[cell.background];
+  look.blink = cell.blink;
+  if (cell.glyph == full_block && !cell.blink) {
+    look.background = look.foreground;
+    look.painted = true;
+  }
+  return look;
 }
 
 // The cells of a row as shown: those written, then the rest up to the right margin where an
@@ -71,10 +87,10 @@ ScreenSink terminal_sink(std::string& out) {
             std::vector<Cell> cells = shown_cells(row, writing->shape.columns);
             for (std::size_t i = 0; i < cells.size(); ++i) {
               const Cell& cell = cells[i];
-              if (i == 0 || !same_look(cell, cells[i - 1])) {
+              if (i == 0 || !looks_alike(cell, cells[i - 1])) {
                 if (i > 0 && cells[i - 1].blink && !cell.blink) out += "\x1b[25m";
                 if (cell.blink && (i == 0 || !cells[i - 1].blink)) out += "\x1b[5m";
-                out += sgr_of_colours(cell.foreground, cell.background);
+                out += terminal_colours(cell);
               }
               out += utf8(cp437_character(cell.glyph));
             }
@@ -103,6 +119,9 @@ std::string html_head(const std::string& title) {
          "pre { font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace; "
          "font-size: 16px; line-height: 1.15; margin: 0 0 16px 0; padding: 4px; "
          "background: #000000; color: #AAAAAA; display: inline-block; }\n"
+         // Each run of colour is as tall as its row, so that the backgrounds of the rows meet
+         // whatever the font's height.
+         "pre span { display: inline-block; height: 1.15em; vertical-align: top; }\n"
          ".blink { animation: blink 1s steps(1) infinite; }\n"
          "@keyframes blink { 50% { color: transparent; } }\n"
          "</style></head>\n<body>\n";
@@ -125,12 +144,14 @@ ScreenSink html_sink(std::string& out) {
             std::vector<Cell> cells = shown_cells(row, writing->shape.columns);
             std::size_t start = 0;
             while (start < cells.size()) {
+              PageLook look = page_look(cells[start]);
               std::size_t end = start;
-              while (end < cells.size() && same_look(cells[end], cells[start]))
+              while (end < cells.size() && page_look(cells[end]) == look)
                 ++end;
-              out += std::string("<span ") + (cells[start].blink ? "class=\"blink\" " : "") +
-                     "style=\"color:" + vga_colours[cells[start].foreground] +
-                     ";background:" + vga_colours[cells[start].background] + "\">";
+              out += std::string("<span ") + (look.blink ? "class=\"blink\" " : "") +
+                     "style=\"color:" +
+                     (look.painted ? std::string("transparent") : html_colour(look.foreground)) +
+                     ";background:" + html_colour(look.background) + "\">";
               for (std::size_t i = start; i < end; ++i)
                 out += escaped(cp437_character(cells[i].glyph));
               out += "</span>";

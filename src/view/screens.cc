@@ -7,10 +7,10 @@
 
 #include "display/box.h"
 #include "shared/palette.h"
+#include "view/pen.h"
 
 namespace {
 
-constexpr int default_columns = 80;
 constexpr int tab_width = 8;
 constexpr int largest_parameter = 9999;  // more than any screen moves
 constexpr std::size_t most_parameters = 32;
@@ -37,7 +37,7 @@ class Terminal {
     Row& row = row_at(row_);
     auto column = static_cast<std::size_t>(column_);
     if (row.cells.size() <= column) row.cells.resize(column + 1, row.rest);
-    Cell cell = current();
+    Cell cell = pen_.cell(shape_.ice);
     cell.glyph = glyph;
     row.cells[column] = cell;
     if (++column_ == shape_.columns) {
@@ -86,20 +86,9 @@ class Terminal {
     first_ = row_ = saved_row_ = 0;
     column_ = saved_column_ = 0;
     bottom_ = screen_rows - 1;
-    if (!(blank() == default_blank)) {
+    if (!(pen_.blank(shape_.ice) == default_blank)) {
       for (int row = 0; row < screen_rows; ++row)
-        row_at(row).rest = blank();
-    }
-  }
-
-  void set_pipe_colour(int code) {
-    if (code < first_background_pipe_code) {
-      foreground_ = code & 7;
-      bold_ = code >= 8;
-      bright_foreground_ = false;
-    } else {
-      background_ = code - first_background_pipe_code;
-      blink_ = bright_background_ = false;
+        row_at(row).rest = pen_.blank(shape_.ice);
     }
   }
 
@@ -110,7 +99,7 @@ class Terminal {
     };
     int count = parameter(0, 1);
     switch (final) {
-      case 'm': select_graphic_rendition(parameters); break;
+      case 'm': pen_.select_graphic_rendition(parameters); break;
       case 'A': row_ = std::max(top(), row_ - count); break;
       case 'B': row_ = std::min(bottom_, row_ + count); break;
       case 'C': column_ = std::min(shape_.columns - 1, column_ + count); break;
@@ -124,9 +113,13 @@ class Terminal {
       case 'u': row_ = std::max(top(), saved_row_), column_ = saved_column_; break;
       case 'J': erase_in_page(parameters.empty() ? 0 : parameters[0]); break;
       case 'K': erase_in_line(parameters.empty() ? 0 : parameters[0]); break;
+      case 't': pen_.set_true_colour(parameters); break;
       default: break;  // not one that moves or colours the art
     }
   }
+
+  // The colours it writes in.
+  Pen& pen() { return pen_; }
 
   // Hands on the rows still held: the page, down to its last row that shows anything.
   void finish() {
@@ -168,76 +161,6 @@ class Terminal {
     return page_[static_cast<std::size_t>(row - first_)];
   }
 
-  Cell current() const {
-    int foreground = reverse_ ? background_ : foreground_;
-    int background = reverse_ ? foreground_ : background_;
-    Cell cell;
-    cell.foreground =
-        static_cast<unsigned char>(foreground + (bold_ || bright_foreground_ ? 8 : 0));
-    bool bright = bright_background_ || (blink_ && shape_.ice);
-    cell.background = static_cast<unsigned char>(background + (bright ? 8 : 0));
-    cell.blink = blink_ && !shape_.ice;
-    return cell;
-  }
-
-  // What an erase leaves: a blank in the current background (and blink, as a terminal does).
-  Cell blank() const {
-    Cell cell = current();
-    cell.glyph = ' ';
-    cell.foreground = default_blank.foreground;
-    cell.blink = false;
-    return cell;
-  }
-
-  void select_graphic_rendition(const std::vector<int>& parameters) {
-    if (parameters.empty()) reset();
-    for (int value : parameters) {
-      if (value == 0) {
-        reset();
-      } else if (value == 1) {
-        bold_ = true;
-      } else if (value == 5 || value == 6) {
-        blink_ = true;
-      } else if (value == 7) {
-        reverse_ = true;
-      } else if (value == 22) {
-        bold_ = false;
-      } else if (value == 25) {
-        blink_ = false;
-      } else if (value == 27) {
-        reverse_ = false;
-      } else if (value >= 30 && value <= 37) {
-        set_foreground(palette_of_sgr(value - 30), false);
-      } else if (value == 39) {
-        set_foreground(default_blank.foreground, false);
-      } else if (value >= 40 && value <= 47) {
-        set_background(palette_of_sgr(value - 40), false);
-      } else if (value == 49) {
-        set_background(default_blank.background, false);
-      } else if (value >= 90 && value <= 97) {
-        set_foreground(palette_of_sgr(value - 90), true);
-      } else if (value >= 100 && value <= 107) {
-        set_background(palette_of_sgr(value - 100), true);
-      }
-    }
-  }
-
-  void set_foreground(int colour, bool bright) {
-    foreground_ = colour;
-    bright_foreground_ = bright;
-  }
-
-  void set_background(int colour, bool bright) {
-    background_ = colour;
-    bright_background_ = bright;
-  }
-
-  void reset() {
-    foreground_ = default_blank.foreground;
-    background_ = default_blank.background;
-    bold_ = blink_ = reverse_ = bright_foreground_ = bright_background_ = false;
-  }
-
   // EL: 0 from the cursor to the end of the row, 1 from its start to the cursor, 2 all of it.
   void erase_in_line(int which) { erase_row(row_, which); }
 
@@ -250,14 +173,14 @@ class Terminal {
       } else {
         row.cells.resize(column, row.rest);
       }
-      row.rest = blank();
+      row.rest = pen_.blank(shape_.ice);
     } else if (which == 1) {
       if (row.cells.size() <= column) row.cells.resize(column + 1, row.rest);
       std::fill(row.cells.begin(), row.cells.begin() + static_cast<std::ptrdiff_t>(column) + 1,
-                blank());
+                pen_.blank(shape_.ice));
     } else if (which == 2) {
       row.cells.clear();
-      row.rest = blank();
+      row.rest = pen_.blank(shape_.ice);
     }
   }
 
@@ -287,19 +210,8 @@ class Terminal {
   int column_ = 0;
   Line saved_row_ = 0;
   int saved_column_ = 0;
-  int foreground_ = default_blank.foreground;
-  int background_ = default_blank.background;
-  bool bold_ = false;               // SGR 1: the bright form of the foreground
-  bool blink_ = false;              // SGR 5: blink, or in iCE colours the bright background
-  bool reverse_ = false;            // SGR 7: foreground and background swapped
-  bool bright_foreground_ = false;  // SGR 90 to 97
-  bool bright_background_ = false;  // SGR 100 to 107
+  Pen pen_;
 };
-
-std::uint16_t little_endian(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
 
 // The pipe code at the start of the bytes ("|00" to "|23"), or -1.
 int pipe_code(std::string_view rest) {
@@ -362,40 +274,16 @@ ControlSequence control_sequence(std::string_view rest, std::vector<int>& parame
 
 }  // namespace
 
-Sauce without_sauce(std::string_view bytes) {
-  constexpr std::size_t record = 128;
-  constexpr std::size_t comment_line = 64;
-  if (bytes.size() < record || bytes.substr(bytes.size() - record, 7) != "SAUCE00") {
-    return {bytes};
-  }
-  std::string_view sauce = bytes.substr(bytes.size() - record);
-  Sauce found{bytes.substr(0, bytes.size() - record), true};
-  std::size_t comments = static_cast<unsigned char>(sauce[104]);
-  std::size_t block = 5 + comments * comment_line;
-  if (comments > 0 && found.content.size() >= block &&
-      found.content.substr(found.content.size() - block, 5) == "COMNT") {
-    found.content.remove_suffix(block);
-  }
-  if (!found.content.empty() && found.content.back() == end_mark) found.content.remove_suffix(1);
-  // A character file (data type 1) of ASCII, ANSI or ANSiMation (file types 0 to 2) gives its
-  // width in TInfo1 and asks for iCE colours with bit 0 of its flags.
-  if (sauce[94] == 1 && static_cast<unsigned char>(sauce[95]) <= 2) {
-    found.columns = little_endian(sauce, 96);
-    found.ice = (static_cast<unsigned char>(sauce[105]) & 1) != 0;
-  }
-  return found;
-}
-
-int columns_of(std::string_view bytes) {
-  int columns = without_sauce(bytes).columns;
-  return columns > 0 ? std::min(columns, widest_screen) : default_columns;
-}
-
 void draw_screens(std::string_view bytes, Codes codes, const ScreenSink& sink) {
   Sauce sauce = without_sauce(bytes);
   std::string_view shown = sauce.content;
   bool pipe_codes = reads_pipe_codes(shown, sauce, codes);
-  Terminal terminal({columns_of(bytes), sauce.ice, false}, sink);
+  ScreenShape shape;
+  shape.columns = columns_of(bytes);
+  shape.ice = sauce.ice;
+  shape.nine_pixel = sauce.nine_pixel;
+  shape.font = sauce.font;
+  Terminal terminal(shape, sink);
   std::vector<int> parameters;
   for (std::size_t next = 0; next < shown.size();) {
     std::string_view rest = shown.substr(next);
@@ -407,7 +295,7 @@ void draw_screens(std::string_view bytes, Codes codes, const ScreenSink& sink) {
         continue;
       }
       if (int code = pipe_code(rest); code >= 0) {
-        terminal.set_pipe_colour(code);
+        terminal.pen().set_pipe_colour(code);
         next += box::pipe_code_length;
         continue;
       }

@@ -147,7 +147,7 @@ void show(const Request& request) {
   if (request.ansi || request.png) {
     AnsiForm form;
     form.columns = width_of(contents);
-    form.clears = !request.png;
+    form.for_picture = request.png.has_value();
     ScreenSink sink = ansi_sink(form);
     Output output;
     // The export goes out as it is made; the picture's drawer needs all of it at once.

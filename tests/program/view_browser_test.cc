@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "support/board.h"
@@ -55,6 +57,33 @@ Picture read_png(const std::string& path) {
   return picture;
 }
 
+// The page `html` of the board as headless Chromium shows it in a window of the size; nothing
+// where Chromium made no screenshot (an empty picture where its pixels cannot be read).
+std::optional<Picture> screenshot(const std::string& chromium, const Board& board,
+                                  const std::string& html, int width, int height) {
+  board.make_directory("profile");
+  std::vector<std::string> arguments = {
+      "--headless",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--hide-scrollbars",
+      "--user-data-dir=" + board.at("profile"),
+      "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+      "--screenshot=" + board.at("shot.png"),
+      "file://" + board.at(html)};
+  if (::geteuid() == 0) arguments.insert(arguments.begin(), "--no-sandbox");
+  Finished shot = run_program(chromium, arguments, board.path(), "", 60);
+  if (!board.read("shot.png").has_value()) {
+    ADD_FAILURE() << shot.errors;
+    return std::nullopt;
+  }
+  return read_png(board.at("shot.png"));
+}
+
 }  // namespace
 
 TEST(ViewInBrowser, TheBoxShowsInItsColours) {
@@ -67,25 +96,9 @@ TEST(ViewInBrowser, TheBoxShowsInItsColours) {
   Finished page = run_program(TAVOK_VIEW_BINARY, {"--html", board.at("show.ans")}, board.path());
   ASSERT_EQ(page.status, 0);
   board.write("show.html", page.output);
-  board.make_directory("profile");
-
-  std::vector<std::string> arguments = {"--headless",
-                                        "--disable-gpu",
-                                        "--disable-quic",
-                                        "--no-first-run",
-                                        "--disable-background-networking",
-                                        "--disable-component-update",
-                                        "--disable-sync",
-                                        "--hide-scrollbars",
-                                        "--user-data-dir=" + board.at("profile"),
-                                        "--window-size=900,200",
-                                        "--screenshot=" + board.at("shot.png"),
-                                        "file://" + board.at("show.html")};
-  if (::geteuid() == 0) arguments.insert(arguments.begin(), "--no-sandbox");
-  Finished shot = run_program(chromium, arguments, board.path(), "", 60);
-  ASSERT_TRUE(board.read("shot.png").has_value()) << shot.errors;
-
-  Picture picture = read_png(board.at("shot.png"));
+  std::optional<Picture> shot = screenshot(chromium, board, "show.html", 900, 200);
+  ASSERT_TRUE(shot.has_value());
+  Picture& picture = *shot;
   if (picture.width == 0) GTEST_SKIP() << "cannot read PNG pixels here (convert ... ppm:-)";
   EXPECT_EQ(picture.width, 900);
   EXPECT_EQ(picture.height, 200);
@@ -99,4 +112,47 @@ TEST(ViewInBrowser, TheBoxShowsInItsColours) {
   EXPECT_GT(counts["#555555"], 500);    // the frame, colour 8
   EXPECT_GT(counts["#FFFFFF"], 20);     // "WELCOME", colour 15
   EXPECT_GT(counts["#55FFFF"], 20);     // "MIDNIGHT RELAY", colour 11
+}
+
+TEST(ViewInBrowser, FullBlocksShowNoSeams) {
+  std::string chromium = chromium_path();
+  if (chromium.empty()) GTEST_SKIP() << "Chromium is not installed";
+  Board board;
+  // Rows of full blocks, red above blue, with a row of half red, half blue between.
+  std::string art;
+  for (int row = 0; row < 8; ++row) {
+    art += row < 4 ? "\x1b[31m" : "\x1b[34m";
+    art += row == 4 ? "\x1b[31m" + std::string(20, '\xDB') + "\x1b[34m" + std::string(20, '\xDB')
+                    : std::string(40, '\xDB');
+    art += "\r\n";
+  }
+  board.write("blocks.ans", art);
+  Finished page = run_program(TAVOK_VIEW_BINARY, {"--html", "blocks.ans"}, board.path());
+  ASSERT_EQ(page.status, 0) << page.errors;
+  board.write("blocks.html", page.output);
+  std::optional<Picture> shot = screenshot(chromium, board, "blocks.html", 900, 400);
+  ASSERT_TRUE(shot.has_value());
+  const Picture& picture = *shot;
+  if (picture.width == 0) GTEST_SKIP() << "cannot read PNG pixels here (convert ... ppm:-)";
+  // Within the blocks' bounds every pixel is the one colour or the other.
+  int left = picture.width, right = -1, top = picture.height, bottom = -1;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.colour_at(x, y) != "#AA0000" && picture.colour_at(x, y) != "#0000AA") continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GT(right - left, 200);
+  ASSERT_GT(bottom - top, 100);
+  int seams = 0;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      std::string colour = picture.colour_at(x, y);
+      if (colour != "#AA0000" && colour != "#0000AA" && ++seams <= 3) {
+        ADD_FAILURE() << colour << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(seams, 0);
 }

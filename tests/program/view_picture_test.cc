@@ -47,10 +47,11 @@ std::optional<Picture> picture_of(const Board& board, const std::string& png) {
 }
 
 // How many pixels of each colour ("#RRGGBB") a character cell of the picture has.
-std::map<std::string, int> colour_counts(const Picture& picture, int row, int column) {
+std::map<std::string, int> colour_counts(const Picture& picture, int row, int column,
+                                         int width = cell_width, int height = cell_height) {
   std::map<std::string, int> counts;
-  for (int y = row * cell_height; y < (row + 1) * cell_height; ++y) {
-    for (int x = column * cell_width; x < (column + 1) * cell_width; ++x) {
+  for (int y = row * height; y < (row + 1) * height; ++y) {
+    for (int x = column * width; x < (column + 1) * width; ++x) {
       std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 3;
       char colour[8];
       std::snprintf(colour, sizeof colour, "#%02X%02X%02X",
@@ -65,8 +66,9 @@ std::map<std::string, int> colour_counts(const Picture& picture, int row, int co
 
 // The colours of a character cell as "#RRGGBB on #RRGGBB": its most common colour is the
 // background, the next the foreground (the background alone for a blank).
-std::string colours_of(const Picture& picture, int row, int column) {
-  std::map<std::string, int> counts = colour_counts(picture, row, column);
+std::string colours_of(const Picture& picture, int row, int column, int width = cell_width,
+                       int height = cell_height) {
+  std::map<std::string, int> counts = colour_counts(picture, row, column, width, height);
   std::string background, foreground;
   int most = -1, next = -1;
   for (const auto& [colour, count] : counts) {
@@ -194,5 +196,58 @@ TEST(ViewPicture, ThePictureOfRealArtHasTheScreensCells) {
       }
     }
     EXPECT_EQ(wrong, 0) << name;
+  }
+}
+
+namespace {
+
+// A SAUCE record of a character file of ANSI, 80 columns wide, with its flags and font name.
+std::string sauce(int flags, const std::string& font = "") {
+  std::string record = "\x1aSAUCE00" + std::string(121, '\0');
+  record[95] = 1;
+  record[96] = 1;
+  record[97] = 80;
+  record[106] = static_cast<char>(flags);
+  record.replace(107, font.size(), font);
+  return record;
+}
+
+}  // namespace
+
+TEST(ViewPicture, ColoursSpacingAndFontAreDrawnAsTheArtAsks) {
+  if (!TAVOK_VIEW_DRAWS_PICTURES) GTEST_SKIP() << "tavok-view was built without libansilove";
+  if (::access("/usr/bin/convert", X_OK) != 0) GTEST_SKIP() << "needs ImageMagick's convert";
+  struct Case {
+    std::string name;
+    std::string art;
+    std::string first_cell;  // its colours
+    int cell_width;
+    int cell_height;
+    std::string said;  // on standard error
+  } cases[] = {
+      {"24-bit colours, exactly", "\x1b[1;255;128;0t\x1b[0;16;32;250tX", "#FF8000 on #1020FA", 8,
+       16, ""},
+      {"a bright background without iCE colours", "\x1b[1;102mX", "#FFFFFF on #55FF55", 8, 16, ""},
+      {"a bright background in iCE colours", "\x1b[5;42mX" + sauce(1), "#AAAAAA on #55FF55", 8, 16,
+       ""},
+      {"blink without iCE colours, as between blinks", "\x1b[5;41mX", "#AAAAAA on #AA0000", 8, 16,
+       ""},
+      {"9-pixel letter spacing", "\x1b[44mX" + sauce(4), "#AAAAAA on #0000AA", 9, 16, ""},
+      {"the font named", "\x1b[44mX" + sauce(0, "IBM VGA50"), "#AAAAAA on #0000AA", 8, 8, ""},
+      {"a font the drawer lacks", "\x1b[44mX" + sauce(0, "IBM EGA"), "#AAAAAA on #0000AA", 8, 16,
+       "tavok-view: art.png: drawn in the IBM VGA font: the drawer has no font \"IBM EGA\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.write("art.ans", c.art);
+    Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", "art.png", "art.ans"}, board.path());
+    ASSERT_EQ(drawn.status, 0) << drawn.errors;
+    EXPECT_EQ(drawn.errors, c.said);
+    std::optional<Picture> picture = picture_of(board, board.at("art.png"));
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->width, 80 * c.cell_width);
+    EXPECT_EQ(picture->height, c.cell_height);
+    EXPECT_EQ(colours_of(*picture, 0, 0, c.cell_width, c.cell_height), c.first_cell);
   }
 }

@@ -28,6 +28,26 @@ std::string cells_of(const std::string& bytes, Codes codes = Codes::automatic) {
   return text;
 }
 
+// The form of the bytes, for a board or for the drawer.
+std::string form_of(const std::string& bytes, bool for_picture) {
+  AnsiForm form;
+  form.for_picture = for_picture;
+  ScreenSink sink = ansi_sink(form);
+  draw_screens(bytes, Codes::none, sink);
+  finish_ansi(form);
+  return form.bytes;
+}
+
+// A SAUCE record of a character file of ANSI asking for iCE colours, after a 0x1A.
+std::string ice_record() {
+  std::string record = "\x1aSAUCE00" + std::string(121, '\0');
+  record[95] = 1;
+  record[96] = 1;
+  record[97] = 80;
+  record[106] = 1;
+  return record;
+}
+
 }  // namespace
 
 TEST(AnsiExport, TheCellsBecomeSgrAndTheScreenCodeAClear) {
@@ -47,10 +67,40 @@ TEST(AnsiExport, TheAnsiFormShowsTheSameCells) {
       {"a full row and an empty one", std::string(80, '=') + "\r\n\r\nx", Codes::automatic},
       {"a row erased in blue", "ab\x1b[44m\x1b[K\x1b[0m\r\nc", Codes::automatic},
       {"blink, reverse, bright", "\x1b[5;7;1;32mB\x1b[0;93;44mC", Codes::automatic},
+      {"a bright background without iCE colours", "\x1b[102mB\x1b[5;44mC", Codes::automatic},
+      {"24-bit colours", "\x1b[1;255;128;0t\x1b[0;1;2;250tA", Codes::automatic},
   };
   for (const Case& c : cases) {
     std::string ansi = ansi_of(screens_of(c.bytes, c.codes));
     EXPECT_EQ(cells_of(ansi, Codes::none), cells_of(c.bytes, c.codes)) << c.name;
+  }
+}
+
+TEST(AnsiExport, TheFormForABoardAndTheFormForTheDrawer) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string board;
+    std::string drawer;
+  } cases[] = {
+      {"a bright background without iCE colours", "\x1b[102mB", "\x1b[0;37;102mB\r\n\x1b[0m",
+       "\x1b[0;37;42m\x1b[0;85;255;85tB\r\n\x1b[0m"},
+      {"a bright background in iCE colours", "\x1b[5;42mB" + ice_record(),
+       "\x1b[0;5;37;42mB\r\n\x1b[0m", "\x1b[0;5;37;42mB\r\n\x1b[0m"},
+      {"blink, which a picture shows between blinks", "\x1b[5mX", "\x1b[0;5;37;40mX\r\n\x1b[0m",
+       "\x1b[0;37;40mX\r\n\x1b[0m"},
+      {"24-bit colours, for a board as the palette's nearest", "\x1b[1;255;128;0tA",
+       "\x1b[0;33;40mA\r\n\x1b[0m", "\x1b[0;33;40m\x1b[1;255;128;0tA\r\n\x1b[0m"},
+      {"a 24-bit colour of the palette's own is the palette's", "\x1b[0;170;0;0tA",
+       "\x1b[0;37;41mA\r\n\x1b[0m", "\x1b[0;37;41mA\r\n\x1b[0m"},
+      {"a lone ESC is no sequence in either",
+       "a\x1b"
+       "b\x1b",
+       "\x1b[0;37;40ma b \r\n\x1b[0m", "\x1b[0;37;40ma b \r\n\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(form_of(c.bytes, false), c.board) << c.name;
+    EXPECT_EQ(form_of(c.bytes, true), c.drawer) << c.name;
   }
 }
 
@@ -83,4 +133,13 @@ TEST(AnsiExport, ASauceRecordIsOneHundredAndTwentyEightBytesAfterTheEndMark) {
   EXPECT_EQ(found.content, form.bytes);
   EXPECT_EQ(found.columns, 132);
   EXPECT_TRUE(found.ice);
+  EXPECT_FALSE(found.nine_pixel);
+  EXPECT_EQ(found.font, "");
+  // The letter spacing and the font of the art are kept.
+  form.nine_pixel = true;
+  form.font = "IBM VGA50";
+  Sauce spaced = without_sauce(form.bytes + sauce_for(form, "T", "20261223"));
+  EXPECT_TRUE(spaced.nine_pixel);
+  EXPECT_TRUE(spaced.ice);
+  EXPECT_EQ(spaced.font, "IBM VGA50");
 }

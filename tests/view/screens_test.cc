@@ -2,21 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "view/cp437.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// A row as text, each colour change written as {fg,bg} ({fg,bg,b} blinking), and "+{fg,bg}"
-// for the colour that an erase gave the rest of the row.
+// A 24-bit colour of a cell as "#RRGGBB" after its palette number, or nothing.
+std::string true_colour_text(std::uint32_t colour) {
+  if (colour == 0) return "";
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", colour & 0xFFFFFF);
+  return text;
+}
+
+// A row as text, each colour change written as {fg,bg} ({fg,bg,b} blinking; a 24-bit colour
+// as #RRGGBB after the palette's nearest), and "+{fg,bg}" for the colour that an erase gave
+// the rest of the row.
 std::string described(const Row& row) {
   std::string text;
   const Cell* last = nullptr;
   for (const Cell& cell : row.cells) {
-    if (last == nullptr || cell.foreground != last->foreground ||
-        cell.background != last->background || cell.blink != last->blink) {
-      text += "{" + std::to_string(cell.foreground) + "," + std::to_string(cell.background) +
+    if (last == nullptr || !looks_alike(cell, *last)) {
+      text += "{" + std::to_string(cell.foreground) + true_colour_text(cell.foreground_rgb) + "," +
+              std::to_string(cell.background) + true_colour_text(cell.background_rgb) +
               (cell.blink ? ",b" : "") + "}";
     }
     last = &cell;
@@ -24,7 +35,7 @@ std::string described(const Row& row) {
   }
   if (!(row.rest == Cell{}))
     text += "+{" + std::to_string(row.rest.foreground) + "," + std::to_string(row.rest.background) +
-            "}";
+            true_colour_text(row.rest.background_rgb) + "}";
   return text;
 }
 
@@ -38,14 +49,16 @@ Lines first_screen(std::string_view bytes, Codes codes = Codes::automatic) {
 
 std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
-// A SAUCE record of a character file of ANSI, `columns` wide, with its flags, after a 0x1A.
-std::string sauce(int columns, int flags) {
+// A SAUCE record of a character file of ANSI, `columns` wide, with its flags and font name,
+// after a 0x1A.
+std::string sauce(int columns, int flags, const std::string& font = "") {
   std::string record = "SAUCE00" + std::string(121, '\0');
   record[94] = 1;
   record[95] = 1;
   record[96] = static_cast<char>(columns & 0xFF);
   record[97] = static_cast<char>(columns >> 8);
   record[105] = static_cast<char>(flags);
+  record.replace(106, font.size(), font);
   return "\x1a" + record;
 }
 
@@ -167,6 +180,38 @@ TEST(Screens, AnsiSequencesColourAndMoveAsADosTerminalDoes) {
     EXPECT_EQ(first_screen(c.bytes), c.lines) << c.name;
 }
 
+TEST(Screens, TwentyFourBitColoursAreKeptBesideThePalettesNearest) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"a foreground and a background, as PabloDraw writes them",
+       "\x1b[1;255;128;0tA\x1b[0;0;0;250tB",
+       {"{6#FF8000,0}A{6#FF8000,1#0000FA}B"}},
+      {"a colour of the palette's own keeps its 24 bits", "\x1b[1;170;0;0tA", {"{4#AA0000,0}A"}},
+      {"a choice from the palette ends it, on its own side only",
+       "\x1b[1;1;2;3t\x1b[0;4;5;6tA\x1b[31mB\x1b[44mC",
+       {"{0#010203,0#040506}A{4,0#040506}B{4,1}C"}},
+      {"bold and blink choose the bright half, and end it",
+       "\x1b[1;1;2;3t\x1b[0;4;5;6tA\x1b[1mB\x1b[5mC",
+       {"{0#010203,0#040506}A{15,0#040506}B{15,0,b}C"}},
+      {"a reset and a pipe code end it",
+       "\x1b[1;9;9;9tA\x1b[0mB\x1b[0;9;9;9tC|17D",
+       {"{0#090909,0}A{7,0}B{7,0#090909}C{7,1}D"}},
+      {"reverse swaps them", "\x1b[1;255;255;254t\x1b[7mR", {"{0,15#FFFFFE}R"}},
+      {"xterm's 24-bit and 256 colours",
+       "\x1b[38;2;1;2;3;48;5;196mA\x1b[38;5;9;48;5;4mB\x1b[48;5;232mC",
+       {"{0#010203,4#FF0000}A{12,1}B{12,0#080808}C"}},
+      {"an erase takes the 24-bit background", "\x1b[0;1;2;3t\x1b[K", {"+{7,0#010203}"}},
+      {"a window's sequences and parts out of range are passed over",
+       "\x1b[8;25;80t\x1b[1;256;0;0t\x1b[2;1;1;1t\x1b[38;2;300;0;0mA\x1b[38;5mB",
+       {"{7,0}AB"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(first_screen(c.bytes, Codes::pipe), c.lines) << c.name;
+}
+
 TEST(Screens, HugeMovesStayInsideTheScreen) {
   Lines below(24, "");
   below.push_back("{7,0}X");
@@ -221,6 +266,13 @@ TEST(Screens, ASauceRecordGivesTheWidthAndTheColoursAndIsNotShown) {
   // iCE colours: blink is the bright background.
   EXPECT_EQ(first_screen("\x1b[5;41mX" + sauce(80, 1)), Lines{"{7,12}X"});
   EXPECT_TRUE(screens_of(sauce(80, 1)).front().shape.ice);
+  // The letter spacing and the font that the record asks for.
+  ScreenShape shape = screens_of("x" + sauce(80, 4, "IBM VGA50")).front().shape;
+  EXPECT_TRUE(shape.nine_pixel);
+  EXPECT_EQ(shape.font, "IBM VGA50");
+  shape = screens_of("x" + sauce(80, 2, std::string(22, 'f'))).front().shape;
+  EXPECT_FALSE(shape.nine_pixel);  // 8 pixels asked for
+  EXPECT_EQ(shape.font, std::string(22, 'f'));
   // No screen is wider than the widest drawn.
   EXPECT_EQ(columns_of(sauce(65535, 0)), widest_screen);
   EXPECT_EQ(columns_of(sauce(0, 0)), 80);
