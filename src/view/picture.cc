@@ -52,6 +52,14 @@ constexpr DrawerFont drawer_fonts[] = {
     {"Amiga mOsOul", ANSILOVE_FONT_MOSOUL, 16, false},
 };
 
+// What every PNG file begins with.
+constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
+
+// The tallest picture the drawer's PNG library writes (libpng's limit), and the most memory
+// that the drawer's image of it may take (a byte a pixel, or four in 24-bit colours).
+constexpr long long tallest_picture = 1000000;
+constexpr long long most_image_bytes = 256LL << 20;
+
 // The font the form asks for, or the VGA font where the drawer lacks it (said on stderr).
 const DrawerFont& font_for(const AnsiForm& form, const std::string& path) {
   for (const DrawerFont& font : drawer_fonts) {
@@ -62,6 +70,23 @@ const DrawerFont& font_for(const AnsiForm& form, const std::string& path) {
                                "drawer has no font \"" + form.font + "\"\n");
   }
   return drawer_fonts[0];
+}
+
+std::string kept(const std::string& path) { return "; " + path + " was left as it was"; }
+
+// Refuses a picture taller than the drawer can make, or one whose image would take more
+// memory than a picture may.
+void check_size(const AnsiForm& form, const DrawerFont& font, int bits, const std::string& path) {
+  long long width = static_cast<long long>(form.columns) * bits;
+  long long bytes_per_row = width * font.height * (form.true_colours ? 4 : 1);
+  long long most_rows =
+      std::min(tallest_picture / font.height, most_image_bytes / std::max(bytes_per_row, 1LL));
+  if (form.rows <= most_rows) return;
+  throw Failed{path + ": the screens are " + std::to_string(form.rows) +
+               " rows, and a picture of " + std::to_string(form.columns) + " columns" +
+               (form.true_colours ? " in 24-bit colours" : "") + " holds at most " +
+               std::to_string(most_rows) + "; nothing was drawn" + kept(path) +
+               "; draw fewer files, or a shorter one"};
 }
 
 // Puts the bytes in place of the file at `path` as tavok puts its own files: a new file beside
@@ -132,6 +157,7 @@ void draw_picture(const AnsiForm& form, const std::string& path) {
   settings.columns = static_cast<std::int16_t>(form.columns);
   settings.font = font.number;
   settings.bits = static_cast<std::uint8_t>(font.pc && form.nine_pixel ? 9 : 8);
+  check_size(form, font, settings.bits, path);
   // The drawer reads the ANSI form where it lies in memory: no file of it is ever made.
   context.buffer = reinterpret_cast<std::uint8_t*>(const_cast<char*>(form.bytes.data()));
   context.length = form.bytes.size();
@@ -148,7 +174,11 @@ void draw_picture(const AnsiForm& form, const std::string& path) {
   context.buffer = nullptr;  // the form's, not the drawer's to give back
   context.length = context.maplen = 0;
   ansilove_clean(&context);
-  if (drawn != 0) throw Failed{path + ": the picture could not be drawn: " + error};
+  if (drawn != 0) throw Failed{path + ": the picture could not be drawn: " + error + kept(path)};
+  if (png.rfind(png_signature, 0) != 0) {
+    throw Failed{path + ": the picture could not be drawn: the drawer gave no picture" +
+                 kept(path)};
+  }
   replace_with(path, png);
 #else
   (void)form;

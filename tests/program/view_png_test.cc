@@ -190,3 +190,21 @@ TEST(ViewPng, AFullDiskIsSaidAndTheOldPictureKept) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"filler", "out.png"}));  // nothing left behind
 }
+
+TEST(ViewPng, APictureTallerThanOneHoldsIsRefusedAndTheOldOneKept) {
+  NEEDS_PICTURES();
+  Board board;
+  std::string art;
+  for (int row = 0; row < 70000; ++row)
+    art += "line " + std::to_string(row) + "\r\n";
+  board.write("long.ans", art);
+  board.write("out.png", "old picture");
+  Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", "out.png", "long.ans"}, board.path());
+  EXPECT_EQ(drawn.status, 1);
+  EXPECT_EQ(drawn.errors,
+            "tavok-view: out.png: the screens are 70000 rows, and a picture of 80 columns holds "
+            "at most 26214; nothing was drawn; out.png was left as it was; draw fewer files, or "
+            "a shorter one\n");
+  EXPECT_EQ(board.read("out.png"), "old picture");
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"long.ans", "out.png"}));
+}
