@@ -17,6 +17,7 @@ int failure_for(Refusal refusal, FileActivity activity) {
     case Refusal::sharing_conflict:
     case Refusal::read_only_media: return failure::permission_denied;
     case Refusal::too_many_open: return failure::too_many_files;
+    case Refusal::file_too_large: return failure::disk_full;
     case Refusal::io_error:
     case Refusal::reader_gone: return failure::device_io_error;
     case Refusal::name_too_long: return failure::bad_file_name;
@@ -41,7 +42,11 @@ int failure_for(Refusal refusal, FileActivity activity) {
     case FileActivity::opening_for_writing:
       return refusal == Refusal::no_space ? failure::disk_full : failure::too_many_files;
     case FileActivity::reading: return failure::device_io_error;
-    case FileActivity::writing_disk: return failure::disk_full;
+    case FileActivity::writing_disk:
+      // A write that the host took short without a reason has run out of room; any other
+      // fault while writing, renaming the new file into place included, is the device's.
+      return refusal == Refusal::no_space || refusal == Refusal::none ? failure::disk_full
+                                                                      : failure::device_io_error;
     case FileActivity::writing_device: return failure::device_io_error;
     case FileActivity::opening_device: return failure::device_unavailable;
   }
@@ -94,6 +99,9 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
                  ? "the device takes no more bytes"
                  : "no space left on the disk; make room on it";
     case Refusal::too_many_open: return "no file handle is free";
+    case Refusal::file_too_large:
+      return "the file would grow past the file size limit set for this process; raise or lift "
+             "the limit where tavok is started";
     case Refusal::io_error: return "the disk or device reported an input/output error";
     case Refusal::name_too_long: return "the host finds the name too long";
     case Refusal::no_device: return "the device does not exist or is not ready";
@@ -119,8 +127,11 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
              "(a display goes to a pipe of this user or of root only while something reads it); "
              "remove it and put the "
              "file there";
-    case Refusal::none:
-    case Refusal::other: break;
+    case Refusal::other: {
+      std::string words = platform::words_of_other_refusal();
+      return words.empty() ? "the host refused" : "the host refused: " + words;
+    }
+    case Refusal::none: break;
   }
   return "the host refused";
 }

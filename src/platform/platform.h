@@ -63,6 +63,7 @@ enum class Refusal {
   sharing_conflict,  ///< Another program holds the file.
   read_only_media,   ///< The file system or disk is write-protected.
   no_space,          ///< The disk is full.
+  file_too_large,    ///< The file would pass the size limit set for the process.
   too_many_open,     ///< No handle is free.
   io_error,          ///< The device or disk failed.
   name_too_long,     ///< The host finds the name too long.
@@ -226,6 +227,10 @@ std::string host_form_of(const std::string& dos_name);
 
 /// How the host's own error number (errno, or a system error code) is sorted.
 Refusal refusal_of_host_error(int error);
+
+/// What the host said of the last error that refusal_of_host_error sorted as `other`, in the
+/// host's own words with its number; empty when there was none.
+std::string words_of_other_refusal();
 
 /// An entry of a directory, as the host finds it by a name.
 struct Entry {

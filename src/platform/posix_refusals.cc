@@ -1,10 +1,18 @@
 // How the POSIX host's error numbers are sorted into the refusals the file layer tells apart.
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/posix_host.h"
 
 namespace platform {
+namespace {
+
+// The last error number sorted as another refusal, for its words.
+int last_other_error = 0;
+
+}  // namespace
 
 Refusal refusal_of_host_error(int error) {
   switch (error) {
@@ -20,8 +28,8 @@ Refusal refusal_of_host_error(int error) {
     case EAGAIN: return Refusal::sharing_conflict;
     case EROFS: return Refusal::read_only_media;
     case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return Refusal::no_space;
+    case EDQUOT: return Refusal::no_space;
+    case EFBIG: return Refusal::file_too_large;
     case EMFILE:
     case ENFILE: return Refusal::too_many_open;
     case EIO: return Refusal::io_error;
@@ -31,8 +39,14 @@ Refusal refusal_of_host_error(int error) {
     case ETIMEDOUT: return Refusal::device_timeout;
     case ELOOP: return Refusal::too_many_links;
     case EPIPE: return Refusal::reader_gone;
-    default: return Refusal::other;
+    default: last_other_error = error; return Refusal::other;
   }
+}
+
+std::string words_of_other_refusal() {
+  if (last_other_error == 0) return {};
+  return std::string(std::strerror(last_other_error)) + " (errno " +
+         std::to_string(last_other_error) + ")";
 }
 
 Refusal posix::refusal_unless(int status) {

@@ -150,6 +150,9 @@ std::string device_of(std::string_view path) {
 
 bool is_reserved_device(const std::string& path) { return !device_of(path).empty(); }
 
+// The last error code sorted as another refusal, for its words.
+int last_other_error = 0;
+
 }  // namespace
 
 Refusal refusal_of_host_error(int error) {
@@ -186,8 +189,22 @@ Refusal refusal_of_host_error(int error) {
     case ERROR_BAD_UNIT:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_BAD_NETPATH: return Refusal::no_device;
-    default: return Refusal::other;
+    default: last_other_error = error; return Refusal::other;
   }
+}
+
+std::string words_of_other_refusal() {
+  if (last_other_error == 0) return {};
+  char words[512] = {};
+  DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(last_other_error), 0, words, sizeof words, nullptr);
+  std::string said(words, length);
+  while (!said.empty() &&
+         (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' || said.back() == '.'))
+    said.pop_back();
+  return (said.empty() ? "system error" : said) + " (error " + std::to_string(last_other_error) +
+         ")";
 }
 
 namespace {

@@ -24,6 +24,8 @@ TEST(Refusals, HostRefusalsBecomeTheFileLayersFailureNumbers) {
       {Refusal::no_space, FileActivity::creating, 67},
       {Refusal::no_space, FileActivity::writing_disk, 61},
       {Refusal::none, FileActivity::writing_disk, 61},
+      {Refusal::file_too_large, FileActivity::writing_disk, 61},
+      {Refusal::other, FileActivity::writing_disk, 57},  // renaming the new file included
       {Refusal::too_many_open, FileActivity::opening_for_reading, 67},
       {Refusal::too_many_open, FileActivity::creating, 67},
       {Refusal::other, FileActivity::opening_for_writing, 67},

@@ -220,3 +220,33 @@ TEST(FallbackRoutes, ADisplayPathNamingTheRunsOwnFilesIsRefusedAndTouchesNeither
     EXPECT_EQ(elsewhere.status, 0) << elsewhere.errors;
   }
 }
+
+TEST(FallbackRoutes, ARefusalWithoutARowOfItsOwnTakesTheCatchAllRowWithTheHostsWords) {
+  SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  struct Row {
+    const char* injection;  // a host error that no row of the file layer names
+    int status;
+    const char* file;      // the file the report names
+    const char* position;  // what the position file holds after the run
+  } rows[] = {
+      {"renameat:error=EXDEV:when=1", 57, "tavok.pla", " 1 \r\n"},  // the new position file
+      {"renameat:error=EXDEV:when=2", 57, "show.ans", " 2 \r\n"},   // the new display
+      {"write:error=EOVERFLOW:when=1", 57, "tavok.pla", " 1 \r\n"},
+      {"fsync:error=ENOLINK:when=1", 57, "tavok.pla", " 1 \r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.injection);
+    Board board;
+    set_up_board(board);
+    Finished finished = run_with_injection(board, row.injection);
+    EXPECT_EQ(finished.status, row.status) << finished.errors;
+    EXPECT_EQ(finished.errors.rfind(
+                  "tavok: " + board.at(row.file) + ": Device I/O error: the host refused: ", 0),
+              0u)
+        << finished.errors;
+    EXPECT_NE(finished.errors.find("(errno "), std::string::npos) << finished.errors;
+    EXPECT_EQ(board.read("tavok.pla"), row.position);
+    EXPECT_EQ(leftovers(board), std::vector<std::string>{});
+  }
+}

@@ -18,7 +18,8 @@ TEST(FileSizeLimit, AWritePastTheLimitIsADiskFullFailure) {
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, 61);
   EXPECT_EQ(run.errors, diagnostic(board.at("tavok.pla"), "Disk full",
-                                   "no space left on the disk; make room on it"));
+                                   "the file would grow past the file size limit set for this "
+                                   "process; raise or lift the limit where tavok is started"));
   EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
   EXPECT_EQ(board.names(), (std::vector<std::string>{"tavok.pla", "tavok.txt"}));
 }
