@@ -116,7 +116,9 @@ std::string problem_of_line(const std::string& line, std::size_t number, std::st
 std::optional<std::vector<std::string>> entries_of(const std::string& text,
                                                    const std::string& copy) {
   std::vector<std::string> entries;
-  for (std::size_t start = 0; start < text.size();) {
+  // An editor that marks UTF-8 (Notepad) puts a byte-order mark before the first line.
+  std::size_t first = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (std::size_t start = first; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);

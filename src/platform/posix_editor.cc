@@ -24,11 +24,18 @@ std::string variable(const char* name) {
   return value != nullptr ? value : "";
 }
 
+bool owned_by_user(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && status.st_uid == ::geteuid();
+}
+
+// The user's home: $HOME where it is the user's own, else the account's (a process that took
+// on another user's identity keeps the environment of the one it was).
 std::string home_directory() {
   std::string home = variable("HOME");
-  if (!home.empty()) return home;
+  if (!home.empty() && owned_by_user(home)) return home;
   const passwd* entry = ::getpwuid(::geteuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : home;
 }
 
 // Why the directory is not the user's alone, or empty where it is.
@@ -84,7 +91,9 @@ std::vector<std::string> words_of(const std::string& command) {
 
 PrivateDirectory private_directory(const std::string& program) {
   std::string base = variable("XDG_STATE_HOME");
-  if (base.empty() || base[0] != '/') {
+  struct stat status;
+  bool others = !base.empty() && ::stat(base.c_str(), &status) == 0 && status.st_uid != ::geteuid();
+  if (base.empty() || base[0] != '/' || others) {
     std::string home = home_directory();
     if (home.empty()) return {"", "there is no home directory (HOME is not set)"};
     base = home + "/.local/state";

@@ -199,6 +199,9 @@ TEST(ListEdit, TheEditorIsChosenAndRunWithoutAShell) {
   Finished visual = edit.edit("false", "sed -i s/one/two/");
   EXPECT_EQ(visual.status, 0) << visual.errors;
   EXPECT_EQ(edit.board.read("tavok.txt"), "two\r\nEnd\r\n");
+  // An editor that marks its UTF-8 (Notepad) adds a byte-order mark, which is no text.
+  Finished marked = edit.edit(edit.script("marks", "sed -i '1s/^/\xEF\xBB\xBF/' \"$1\""));
+  EXPECT_EQ(marked.output, "nothing changed\n") << marked.errors;
   struct Case {
     std::string editor;
     std::string says;  // all of standard error
