@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "support/board.h"
@@ -67,4 +71,27 @@ TEST(BuildSetUp, TheTestRunListsEachSkippedTestWithItsReason) {
   board.write("Testing/Temporary/LastTest.log", "[       OK ] Rotation.Passes (3 ms)\n");
   EXPECT_EQ(
       run_program(TAVOK_SOURCE_DIR "/tests/skip-reasons", {board.path()}, board.path()).output, "");
+}
+
+TEST(BuildSetUp, TheQuickStartInstallsOnlyPackagesThatCiInstallsToo) {
+  // The README's package line is what a fresh machine needs for the two commands; CI starts
+  // from a fresh machine too, so every package the README names must be among CI's.
+  std::optional<std::string> readme = read_file(TAVOK_SOURCE_DIR "/README.md");
+  std::optional<std::string> ci = read_file(TAVOK_SOURCE_DIR "/.ci/run");
+  ASSERT_TRUE(readme && ci);
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(*readme, line,
+                                std::regex("\n    apt-get update && apt-get "
+                                           "install -y ([^\n]+)\n")));
+  std::smatch list;
+  ASSERT_TRUE(std::regex_search(*ci, list, std::regex("\npackages=\\(([^)]*)\\)")));
+  std::set<std::string> installed_by_ci;
+  std::istringstream ci_words(list[1].str());
+  for (std::string word; ci_words >> word;)
+    installed_by_ci.insert(word);
+  std::istringstream readme_words(line[1].str());
+  int named = 0;
+  for (std::string package; readme_words >> package; ++named)
+    EXPECT_EQ(installed_by_ci.count(package), 1u) << package << " is not installed by .ci/run";
+  EXPECT_GE(named, 5) << line[1];
 }
