@@ -11,6 +11,9 @@ int failure_for(Refusal refusal, FileActivity activity) {
     case Refusal::access_denied:
     case Refusal::is_directory:
     case Refusal::untrusted_link:
+    case Refusal::linked_elsewhere:
+    case Refusal::movable_link:
+    case Refusal::foreign_mount:
     case Refusal::link_loop:
     case Refusal::too_many_links:
     case Refusal::not_a_file: return failure::path_file_access_error;
@@ -122,6 +125,18 @@ std::string cause_of(Refusal refusal, FileActivity activity, const std::string& 
       return "more symbolic links lead to it than the host follows; point the first link at "
              "the file itself";
     case Refusal::reader_gone: return "nothing reads the pipe any more";
+    case Refusal::linked_elsewhere:
+      return "the file has other names (hard links) and other users can make names in its "
+             "directory, so one may be another user's file; it is written only by putting a "
+             "new file in its place, and this user may not make files there; give the file one "
+             "name, or let the board's user make files in the directory";
+    case Refusal::movable_link:
+      return "a symbolic link in a directory where other users can move it is not written "
+             "through; put the file itself in its place, or make the directory writable only "
+             "by the link's owner (or sticky: chmod +t)";
+    case Refusal::foreign_mount:
+      return "it lies on a FUSE file system that another user mounted, whose server says who "
+             "owns its files and may never answer; keep the board's files off that mount";
     case Refusal::not_a_file:
       return "a FIFO or socket stands in its place, and tavok reads and writes plain files "
              "(a display goes to a pipe of this user or of root only while something reads it); "

@@ -78,6 +78,12 @@ enum class Refusal {
   too_many_links,    ///< More symbolic links on the way than the host follows.
   not_a_file,        ///< A FIFO or socket where a file was expected.
   reader_gone,       ///< Nothing reads the pipe written to any more.
+  linked_elsewhere,  ///< A file with other hard links, to be written in place in a directory
+                     ///< that other users can write: one may be another user's file.
+  movable_link,      ///< A symbolic link to be written through, in a directory where users
+                     ///< other than its owner and root can move it.
+  foreign_mount,     ///< A FUSE file system that another user mounted: its server says who
+                     ///< owns what, and may never answer.
   other,             ///< Anything else.
 };
 

@@ -44,6 +44,7 @@ struct LinkFound {
   bool is_link = false;       ///< False when the entry is no link (any more).
   bool is_directory = false;  ///< It is no link but a directory.
   uid_t owner = 0;            ///< The link's owner.
+  nlink_t names = 1;          ///< Its hard links.
   dev_t device = 0;           ///< With `inode`, which link it is.
   ino_t inode = 0;
   std::string target;  ///< What it holds.

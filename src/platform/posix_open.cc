@@ -25,7 +25,8 @@ using posix::Walk;
 
 namespace {
 
-// True when no user but the runner and root may make names in the directory.
+// True when no user but the runner and root may make names in the directory. (Write access
+// of a named user or group on its access list is also in the group bits: their mask.)
 bool written_by_runner_alone(const std::string& path, Walk& walk) {
   Result<Directory*> holder = directory_at(path, walk);
   struct stat status {};
@@ -33,6 +34,13 @@ bool written_by_runner_alone(const std::string& path, Walk& walk) {
          retrying([&] { return ::fstat(holder.value->descriptor, &status); }) == 0 &&
          (status.st_uid == ::geteuid() || status.st_uid == 0) &&
          (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// True when this user may make files in the directory.
+bool takes_new_files(const std::string& path, Walk& walk) {
+  Result<Directory*> holder = directory_at(path, walk);
+  return holder.refusal == Refusal::none &&
+         ::faccessat(holder.value->descriptor, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 // Opens an existing file with its links followed only where they may be trusted and without
@@ -73,6 +81,11 @@ Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
              status.st_uid != 0) {
     // Another user's FIFO whose reader never reads would hold the run for ever.
     refusal = Refusal::not_a_file;
+  } else if (access != O_RDONLY && S_ISREG(status.st_mode) && status.st_nlink > 1 &&
+             !place.by_kernel && !written_by_runner_alone(place.directory, walk) &&
+             !takes_new_files(place.directory, walk)) {
+    // Only writing in place would reach it, and another user may have linked it in.
+    refusal = Refusal::linked_elsewhere;
   } else if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {
     // A FIFO opened for writing has a reader (else the open said ENXIO). Reads and writes
     // wait as they always do: a terminal or a port is read one key at a time.

@@ -24,6 +24,7 @@ LinkFound read_link(int directory, const std::string& name) {
   if (!S_ISLNK(status.st_mode)) return found;
   found.is_link = true;
   found.owner = status.st_uid;
+  found.names = status.st_nlink;
   found.device = status.st_dev;
   found.inode = status.st_ino;
   std::string target(4096, '\0');

@@ -61,6 +61,30 @@ int own_stream_again(int directory, const std::string& name, int flags) {
   return retrying([&] { return ::fcntl(number, F_DUPFD_CLOEXEC, 0); });
 }
 
+// Why a link met at the end of a walk is not to be followed, or none. It must belong to the
+// running user or to root and have one name (a hard link to root's link, which a host with
+// fs.protected_hardlinks 0 lets anyone make, is anyone's). One to be written through must
+// stand where no user but its owner, the directory's owner (this user or root) and root can
+// move it (or in a sticky directory): a link moved there by another user would lead the
+// write elsewhere.
+Refusal distrust_of(const LinkFound& link, int directory, int flags) {
+  if ((link.owner != ::geteuid() && link.owner != 0) || link.names > 1) {
+    return Refusal::untrusted_link;
+  }
+  if ((flags & O_ACCMODE) == O_RDONLY) return Refusal::none;
+  struct stat holder {};
+  if (retrying([&] { return ::fstat(directory, &holder); }) != 0) {
+    return refusal_of_host_error(errno);
+  }
+  if (holder.st_mode & S_ISVTX) return Refusal::none;
+  bool owner_may_move =
+      holder.st_uid == link.owner || holder.st_uid == 0 || holder.st_uid == ::geteuid();
+  // Write access of a named user or group on an access list is also in the group bits (its
+  // mask), so the permission bits tell whether anyone else may make or move names here.
+  bool others_may_move = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return owner_may_move && !others_may_move ? Refusal::none : Refusal::movable_link;
+}
+
 }  // namespace
 
 std::string joined(const std::string& directory, const std::string& name) {
@@ -109,8 +133,8 @@ Result<Reached> open_at(std::string directory, std::string name, int flags, mode
       if (++walk.links > most_links) return refused<Reached>(Refusal::too_many_links, link_path);
       continue;
     }
-    if (link.owner != ::geteuid() && link.owner != 0) {
-      return refused<Reached>(Refusal::untrusted_link, link_path);
+    if (Refusal distrust = distrust_of(link, base, flags); distrust != Refusal::none) {
+      return refused<Reached>(distrust, link_path);
     }
     std::pair<dev_t, ino_t> identity{link.device, link.inode};
     if (std::find(walk.seen.begin(), walk.seen.end(), identity) != walk.seen.end()) {

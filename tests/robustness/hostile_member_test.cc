@@ -3,6 +3,7 @@
 // files outside the board as they were and ends with its status. The cases act as other users
 // and skip with a message where the tests do not run as root.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,13 +17,14 @@
 
 namespace {
 
-// A directory of root's outside the board that an attack aims at, with one file in it.
+// A directory of root's outside the board that an attack aims at, with one file in it that
+// the board's user may write (the owner's master list, say, or its .profile).
 struct Outside {
   Board place;
   Outside() {
     ::chmod(place.path().c_str(), 0755);
-    place.write("secret", "root's own\n");
-    ::chmod(place.at("secret").c_str(), 0644);
+    place.write("secret", "the owner's own\n");
+    own(place.at("secret"), board_user, 0644);
   }
   // What it holds: its names and the bytes of its file.
   std::string snapshot() const {
@@ -60,6 +62,12 @@ std::vector<std::string> with_board(const std::vector<std::string>& words, const
 
 const char* const not_followed = "a symbolic link that belongs to another user is not followed";
 
+// A subdirectory that the board's group may write, as boards keep their nodes' files.
+void group_directory(const Board& board, const std::string& name, const Identity& owner) {
+  board.make_directory(name);
+  own(board.at(name), owner, 0775);
+}
+
 }  // namespace
 
 TEST(HostileMember, RootsRunsFollowNoLinkOfTheMemberOutOfTheBoard) {
@@ -82,14 +90,51 @@ TEST(HostileMember, RootsRunsFollowNoLinkOfTheMemberOutOfTheBoard) {
        {"-C", "{board}/nodes/node3", "init"},
        1,
        not_followed},
+      {"the owner's link to its master list, moved by the member where the display goes",
+       [](const Board& board, const Outside& outside) {
+         group_directory(board, "misc", board_user);
+         ASSERT_EQ(::symlink(outside.place.at("secret").c_str(), board.at("misc/show.ans").c_str()),
+                   0);
+         own(board.at("misc/show.ans"), board_user, 0);
+       },
+       false,
+       {"8 misc/show.ans"},
+       75,
+       "where other users can move it"},
+      {"a hard link to root's link (made where fs.protected_hardlinks is 0)",
+       [](const Board& board, const Outside& outside) {
+         // Made by root here: the state is the same as the member's `ln -P`, and the host's
+         // setting for every other user stays as it is.
+         ASSERT_EQ(
+             ::symlink(outside.place.at("secret").c_str(), outside.place.at("root's link").c_str()),
+             0);
+         ASSERT_EQ(::linkat(AT_FDCWD, outside.place.at("root's link").c_str(), AT_FDCWD,
+                            board.at("show.ans").c_str(), 0),
+                   0);
+       },
+       false,
+       {"8 show.ans"},
+       75,
+       not_followed},
+      {"a hard link to the owner's file in a directory the run cannot make files in",
+       [](const Board& board, const Outside& outside) {
+         board.make_directory("misc");
+         own(board.at("misc"), other_member, 0755);
+         ASSERT_EQ(::link(outside.place.at("secret").c_str(), board.at("misc/show.ans").c_str()),
+                   0);
+       },
+       false,
+       {"8 misc/show.ans"},
+       75,
+       "other names (hard links)"},
   };
   for (const Attack& attack : attacks) {
     SCOPED_TRACE(attack.what);
     Outside outside;
-    const std::string before = outside.snapshot();
     Board board;
     set_up_group_board(board, board_user.uid);
     attack.plant(board, outside);
+    const std::string before = outside.snapshot();
     std::vector<std::string> words = with_board(attack.words, board);
     Finished run = attack.companion ? run_program(TAVOK_LIST_BINARY, words, board.path(), "", 20)
                                     : run_program(TAVOK_BINARY, words, board.path(), "", 20);

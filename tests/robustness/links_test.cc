@@ -114,6 +114,8 @@ TEST(Links, ALinkOfTheRunnerOrOfRootIsFollowedAndKept) {
     SCOPED_TRACE(c.name);
     Board board;
     share(board, board_user.uid);
+    // Sticky, so that no other member can move the links that the run writes through.
+    ::chmod(board.path().c_str(), 01775);
     board.make_directory("data");
     ::chown(board.at("data").c_str(), board_user.uid, board_user.gid);
     ::chmod(board.at("data").c_str(), 0775);
