@@ -26,16 +26,17 @@
 // - A FIFO with a reader is written as a device; one without, or a socket, is refused at once.
 //   Holes of a sparse file are passed over where the file system can show them.
 //
-// Windows (win32.cc; the advice in win32_advice.cc): names are looked up by path, and the
-// reserved device names (NUL, CON, COM1...) are devices in every folder. The host follows its
-// own links (reparse points) when a file is opened; where it followed one, every reparse point
-// on the way must belong to the running user, SYSTEM or the Administrators (checked by name,
-// then opened by name: two steps), and the file's path is the one its handle really has. A
-// replacement is one MoveFileExW; the new file gets the old one's hidden, system and archive
-// marks and, where the old access list has entries of its own, that list; owners are not
-// copied. A run removes the new files that killed runs on this host left (over a minute old,
-// process gone), keeps an older build's backups and puts one back where a file to be read is
-// missing. There is no root to leave, and holes are read as the zeros they hold.
+// Windows (win32_*.cc, each named for its job; what they share in win32_host.h; the advice in
+// win32_advice.cc): names are looked up by path, and the reserved device names (NUL, CON,
+// COM1...) are devices in every folder. The host follows its own links (reparse points) when a
+// file is opened; where it followed one, every reparse point on the way must belong to the
+// running user, SYSTEM or the Administrators (checked by name, then opened by name: two steps),
+// and the file's path is the one its handle really has. A replacement is one MoveFileExW; the
+// new file gets the old one's hidden, system and archive marks and, where the old access list
+// has entries of its own, that list; owners are not copied. A run removes the new files that
+// killed runs on this host left (over a minute old, process gone), keeps an older build's
+// backups and puts one back where a file to be read is missing. There is no root to leave, and
+// holes are read as the zeros they hold.
 //
 // Each host words the remedies of the diagnostic line for its own shell (posix_advice.cc,
 // win32_advice.cc), so the host-neutral files hold no command of either.
