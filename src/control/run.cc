@@ -1,6 +1,7 @@
 #include "control/run.h"
 
 #include <new>
+#include <string>
 
 #include "control/arguments.h"
 #include "control/choose_entry.h"
@@ -9,9 +10,25 @@
 #include "display/display_file.h"
 #include "display/fit_text.h"
 #include "files/position_file.h"
+#include "files/refusals.h"
 #include "files/text_file.h"
 #include "platform/platform.h"
 #include "shared/run_state.h"
+
+namespace {
+
+// Says what ran out of memory where a text operation did not: the file open at the time, if
+// any, and what to do.
+void explain_out_of_memory(Failure& failure) {
+  if (failure.number != failure::out_of_string_space) return;
+  if (failure.subject.empty()) {
+    std::string open = host_name(file_channel);
+    failure.subject = open.empty() ? "memory" : open;
+  }
+  if (failure.cause.empty()) failure.cause = out_of_memory_cause;
+}
+
+}  // namespace
 
 void run(int argc, char** argv) {
   platform::begin_run();
@@ -32,13 +49,16 @@ void run(int argc, char** argv) {
     write_display(state);
     end_run();
   } catch (Failure& failure) {
+    explain_out_of_memory(failure);
     // A command line that most likely meant another colour or path says so beside any failure.
     std::string note = colour_note(command_tail);
     if (!note.empty()) failure.cause += (failure.cause.empty() ? "" : "; ") + note;
     report_error(failure);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside the text operations, which report it themselves.
-    report_error(failure_at(failure::out_of_string_space, Site::current()));
+    Failure failure = failure_at(failure::out_of_string_space, Site::current());
+    explain_out_of_memory(failure);
+    report_error(failure);
   }
 }
 

@@ -19,6 +19,11 @@ enum class FileActivity {
   opening_device,       ///< Opening one of the named devices.
 };
 
+/// The cause of the diagnostic line where the host gave the program no more memory.
+inline constexpr const char* out_of_memory_cause =
+    "the host gave the run no more memory; raise the memory limit of whatever starts tavok, or "
+    "free memory on the host";
+
 /// The failure number for a host refusal during an activity.
 int failure_for(platform::Refusal refusal, FileActivity activity);
 

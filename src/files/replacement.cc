@@ -203,7 +203,7 @@ void replace_file_with(const std::string& path, std::string_view bytes, bool dur
   try {
     file.reset(new TextFile);  // the buffer's bytes are not cleared: only those written count
   } catch (const std::bad_alloc&) {
-    raise_failure(failure::out_of_string_space, site, path, "out of memory");
+    raise_failure(failure::out_of_string_space, site, path, out_of_memory_cause);
   }
   file->mode = durable ? FileMode::for_replacing : FileMode::for_refreshing;
   file->host_path = path;

@@ -213,16 +213,18 @@ void check_channel_is_free(int channel, const ResolvedName& resolved, FileMode m
   }
 }
 
-// The record of a file about to be opened; failure 14 where memory has run out.
-std::unique_ptr<TextFile> new_file(FileMode mode, Text resolved_name, const Site& site) {
+// The record of a file about to be opened, the host's `subject`; failure 14 where memory has
+// run out.
+std::unique_ptr<TextFile> new_file(const std::string& subject, FileMode mode,
+                                   const Text& resolved_name, const Site& site) {
   std::unique_ptr<TextFile> file;
   try {
     file.reset(new TextFile);  // the buffer's bytes are not cleared: only those read count
   } catch (const std::bad_alloc&) {
-    raise_failure(failure::out_of_string_space, site);
+    raise_failure(failure::out_of_string_space, site, subject, out_of_memory_cause);
   }
   file->mode = mode;
-  file->resolved_name = std::move(resolved_name);
+  file->resolved_name = resolved_name;
   return file;
 }
 
@@ -300,9 +302,8 @@ void create_and_open(TextFile& file, const Site& site) {
   file.host_path = made.path;
 }
 
-// Opens a disk file (or what the host has in its place) by a resolved name.
-void open_disk_file(TextFile& file, const ResolvedName& resolved, const Site& site) {
-  HostLocation location = find_on_host(resolved, file.mode, site);
+// Opens a disk file (or what the host has in its place) where a resolved name was found.
+void open_disk_file(TextFile& file, HostLocation& location, const Site& site) {
   std::optional<platform::OpenFile> found = open_existing(location, file.mode, site);
   if (!found && file.mode == FileMode::for_reading) {
     raise_failure(
@@ -354,13 +355,17 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   forget_directories_between_files();
   ResolvedName resolved = resolve_name(name, drive_for(name, site), site);
   check_channel_is_free(channel, resolved, mode, site);
-  std::unique_ptr<TextFile> file = new_file(mode, std::move(resolved.complete), site);
+  std::unique_ptr<TextFile> file;
   if (resolved.device != nullptr) {
+    file = new_file(std::string(resolved.device->name) + ":", mode, resolved.complete, site);
     open_device(*file, *resolved.device, site);
   } else if (std::string device = host_device_of(resolved); !device.empty()) {
+    file = new_file(device, mode, resolved.complete, site);
     open_host_device(*file, device, site);
   } else {
-    open_disk_file(*file, resolved, site);
+    HostLocation location = find_on_host(resolved, mode, site);
+    file = new_file(location.path, mode, resolved.complete, site);
+    open_disk_file(*file, location, site);
   }
   settle_buffering(*file);
   file_channels[static_cast<std::size_t>(channel)] = std::move(file);
