@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t max_line_length = 32766;
 constexpr int no_byte = -1;
 constexpr const char* long_line = "a line is longer than 32,766 bytes";
 
@@ -202,6 +201,16 @@ std::string read_remaining_bytes(int channel, const Site& site) {
   }
   file.more_data = false;
   file.fill_count = file.index = 0;
+  return bytes;
+}
+
+std::string_view read_next_bytes(int channel, const Site& site) {
+  TextFile& file = open_channel(channel, site);
+  if (file.mode != FileMode::for_reading) raise_failure(failure::bad_file_mode, site);
+  if (file.index == file.fill_count) refill(file, site);  // a hole as one zero byte
+  std::string_view bytes(file.buffer.data() + file.index, file.fill_count - file.index);
+  file.index = file.fill_count;
+  file.more_data = false;  // its lines are no longer read
   return bytes;
 }
 

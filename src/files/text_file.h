@@ -37,6 +37,9 @@ enum class WriteRoute {
   replacing,    ///< Into a new file that is renamed over the old one at closing.
 };
 
+/// The longest line a file may hold, in bytes: a longer one fails the read.
+inline constexpr std::size_t max_line_length = 32766;
+
 /// The channel on which the program opens every file.
 inline constexpr int file_channel = 34;
 
@@ -139,6 +142,11 @@ std::uint64_t pass_plain_lines(int channel, std::uint64_t most, bool (*may_stop)
 /// Every byte of a file opened for reading from where it stands to its physical end, the end
 /// mark and what follows it included: the file as a checker sees it, not as lines.
 std::string read_remaining_bytes(int channel, const Site& site = Site::current());
+
+/// The next block of a file opened for reading from where it stands, as read_remaining_bytes
+/// reads them, or none at its physical end; its lines are not read after it. The view lasts
+/// until the channel is read again.
+std::string_view read_next_bytes(int channel, const Site& site = Site::current());
 
 /// Sets a file opened for reading back to its first byte, as if it had just been opened.
 void rewind_file(int channel, const Site& site = Site::current());

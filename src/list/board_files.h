@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/text_file.h"
+
 // The board's files as tavok-list reads and replaces them, found as tavok finds them.
 
 /// The list file.
@@ -12,8 +14,17 @@ inline constexpr const char* list_name = "tavok.txt";
 /// The position file.
 inline constexpr const char* position_name = "tavok.pla";
 
-/// The list as it was before fix changed it.
+/// The first backup of the list; later ones add ".2", ".3" and on.
 inline constexpr const char* backup_name = "tavok.bak";
+
+/// The channel on which check and fix read the list (or the position file) line by line.
+inline constexpr int list_channel = file_channel + 1;
+
+/// The channel on which a backup or a new list is written while the list is read.
+inline constexpr int writing_channel = file_channel + 2;
+
+/// The channel on which fix reads ahead in the list while it writes the new one.
+inline constexpr int look_ahead_channel = file_channel + 3;
 
 /// A new position file: the rotation at the first entry.
 inline constexpr std::string_view first_position = " 1 \r\n";

@@ -1,6 +1,7 @@
 #include "list/list_file.h"
 
 #include "display/fit_text.h"
+#include "files/text_file.h"
 #include "shared/text.h"
 #include "view/cp437.h"
 
@@ -48,6 +49,13 @@ std::optional<std::size_t> terminator_of(const std::vector<ListLine>& lines) {
 
 long visible_width(const std::string& entry) {
   return static_cast<long>(entry.size()) - invisible_bytes(entry);
+}
+
+std::string line_limit_text() {
+  std::string digits = std::to_string(max_line_length);
+  for (std::size_t at = digits.size(); at > 3; at -= 3)
+    digits.insert(at - 3, ",");
+  return digits;
 }
 
 std::string shown_as_utf8(const std::string& bytes) {

@@ -37,6 +37,9 @@ std::optional<std::size_t> terminator_of(const std::vector<ListLine>& lines);
 /// 3 for every pipe.
 long visible_width(const std::string& entry);
 
+/// The longest line tavok reads, as the messages write it: "32,766".
+std::string line_limit_text();
+
 /// The bytes as UTF-8 for a terminal, each as the CP437 character it shows.
 std::string shown_as_utf8(const std::string& bytes);
 

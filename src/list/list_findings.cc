@@ -1,6 +1,7 @@
 #include "list/list_findings.h"
 
 #include "list/list_encoding.h"
+#include "list/list_file.h"
 #include "platform/platform.h"
 #include "shared/text.h"
 
@@ -16,16 +17,6 @@ std::string as_meant(const std::string& line) {
         value < 0x20 || value == 0x7F ? shown_as_utf8(std::string(1, byte)) : std::string(1, byte);
   }
   return meant;
-}
-
-// The lines after the terminator with text on them, by index, up to an end mark.
-std::vector<std::size_t> unread_lines(const std::vector<ListLine>& lines, std::size_t terminator) {
-  std::vector<std::size_t> unread;
-  for (std::size_t i = terminator; i < lines.size(); ++i) {
-    if (lines[i].bytes.find('\x1a') != std::string::npos) break;
-    if (!trimmed(lines[i].bytes).empty()) unread.push_back(i);
-  }
-  return unread;
 }
 
 }  // namespace
@@ -53,27 +44,13 @@ std::string utf8_finding(const std::string& line) {
          "tavok-list fix --from-utf8";
 }
 
-std::vector<UnreadLine> lines_after_end(const std::vector<ListLine>& lines,
-                                        std::size_t terminator) {
-  std::vector<UnreadLine> found;
-  for (std::size_t i : unread_lines(lines, terminator)) {
-    const std::string& text = lines[i].bytes;
-    found.push_back({i + 1, "after the End line (line " + std::to_string(terminator) +
-                                "), so tavok never shows it: \"" + shown_as_utf8(text) +
-                                "\"; to make the lines after End entries: tavok-list fix "
-                                "--after-end"});
-  }
-  return found;
+bool unread_line(const std::string& line, bool& past_end_mark) {
+  past_end_mark = past_end_mark || line.find('\x1a') != std::string::npos;
+  return !past_end_mark && !trimmed(line).empty();
 }
 
-std::size_t move_lines_after_end(std::vector<ListLine>& lines, std::size_t terminator) {
-  std::vector<std::size_t> unread = unread_lines(lines, terminator);
-  std::vector<ListLine> moved;
-  for (auto at = unread.rbegin(); at != unread.rend(); ++at) {
-    moved.insert(moved.begin(), lines[*at]);
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
-  }
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(terminator - 1), moved.begin(),
-               moved.end());
-  return moved.size();
+std::string unread_finding(const std::string& line, std::size_t terminator) {
+  return "after the End line (line " + std::to_string(terminator) +
+         "), so tavok never shows it: \"" + shown_as_utf8(line) +
+         "\"; to make the lines after End entries: tavok-list fix --after-end";
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/report_error.h"
+#include "files/text_file.h"
 #include "list/board_directory.h"
 #include "list/commands.h"
 #include "list/list_output.h"
@@ -275,6 +276,7 @@ int run_command(const Parsed& parsed) {
   } catch (const Failure& failure) {
     // The same line that tavok writes on standard error, under this program's name.
     std::string diagnostic = diagnostic_line(failure);
+    close_every_file();  // a new file half written is removed, the old one kept
     complain(diagnostic.substr(std::strlen("tavok: "), diagnostic.size() - 8));
     return 1;
   }

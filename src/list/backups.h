@@ -1,0 +1,28 @@
+#ifndef TAVOK_LIST_BACKUPS_H
+#define TAVOK_LIST_BACKUPS_H
+
+#include <string>
+#include <vector>
+
+// The list as it stood before each change that tavok-list made to it, each kept under a name
+// of its own: tavok.bak, then tavok.bak.2, tavok.bak.3 and on; no backup is ever written over.
+
+/// A backup about to be made.
+struct Backup {
+  std::string name;                  ///< Its file: a name no file of the board has.
+  std::vector<std::string> expired;  ///< Older backups to remove once the change is in place.
+};
+
+/// The name of the next backup, and the older ones that then go.
+Backup next_backup();
+
+/// Copies the list's bytes as they stand into the backup's new file, through the file layer.
+void copy_list_to(const Backup& backup);
+
+/// After the change is in place: removes the expired backups and says where the old list went.
+void finish_backup(const Backup& backup);
+
+/// After the change failed: removes the backup just made, so that the board is as it was.
+void drop_backup(const Backup& backup);
+
+#endif
