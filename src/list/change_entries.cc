@@ -80,7 +80,7 @@ int remove_entry(const CommandLine& line) {
   std::size_t end = start_of_line(*list, *number + 1);
   std::string new_bytes = list->bytes.substr(0, start) + list->bytes.substr(end);
   std::string text(trimmed(list->lines[*number - 1].bytes));
-  change_list(*list, new_bytes);
+  change_list(new_bytes);
   say("removed entry " + std::to_string(*number) + ": " + shown_as_utf8(text));
   // The rotation goes on at the entry it would have shown, now one place nearer the start.
   if (next > *number) {

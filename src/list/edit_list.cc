@@ -218,7 +218,7 @@ int put_back(const EditableList& list, const std::vector<std::string>& entries,
              platform::quoted_path(files.copy) + " " + platform::quoted_path(files.was));
     return 1;
   }
-  change_list(list, bytes);
+  change_list(bytes);
   say(std::string(list_name) + ": the edit written back, " + std::to_string(entries.size()) +
       (entries.size() == 1 ? " entry" : " entries") + " (there were " +
       std::to_string(list.entries) + ")");

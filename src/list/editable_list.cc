@@ -1,5 +1,7 @@
 #include "list/editable_list.h"
 
+#include "files/text_file.h"
+#include "list/backups.h"
 #include "list/board_files.h"
 #include "list/list_encoding.h"
 #include "list/list_output.h"
@@ -83,10 +85,15 @@ std::optional<EditableList> list_to_change() {
   return list;
 }
 
-void keep_backup(const std::string& bytes) { replace(backup_name, bytes); }
-
-void change_list(const EditableList& old_list, const std::string& new_bytes) {
-  keep_backup(old_list.bytes);
-  replace(list_name, new_bytes);
-  say(std::string(backup_name) + ": the list as it was");
+void change_list(const std::string& new_bytes) {
+  Backup backup = next_backup();
+  copy_list_to(backup);
+  try {
+    replace(list_name, new_bytes);
+  } catch (const Failure&) {
+    close_every_file();
+    drop_backup(backup);
+    throw;
+  }
+  finish_backup(backup);
 }

@@ -24,11 +24,8 @@ std::size_t start_of_line(const EditableList& list, std::size_t number);
 /// changed as tavok reads it and how to mend it first.
 std::optional<EditableList> list_to_change();
 
-/// Keeps the list's bytes as they stood under a backup name, before a change.
-void keep_backup(const std::string& bytes);
-
-/// Puts the new bytes in the list's place, after a backup of the old ones, and says where
-/// the old list went.
-void change_list(const EditableList& old_list, const std::string& new_bytes);
+/// Puts the new bytes in the list's place, after a backup of the list as it stands, and says
+/// where the old list went; where the change fails, the backup goes again.
+void change_list(const std::string& new_bytes);
 
 #endif
