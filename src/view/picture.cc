@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "files/replacement.h"
 #include "platform/platform.h"
 #include "view/output.h"
 
@@ -89,57 +90,39 @@ void check_size(const AnsiForm& form, const DrawerFont& font, int bits, const st
                "; draw fewer files, or a shorter one"};
 }
 
-// Puts the bytes in place of the file at `path` as tavok puts its own files: a new file beside
-// the one the path leads to (a link of the runner's or root's followed), written, then renamed
-// over it; the catchable signals held meanwhile, so that no way out leaves the new file behind.
-void replace_with(const std::string& path, const std::string& bytes) {
-  // The old picture is opened as tavok opens its files (links of the runner's or root's
-  // followed, any other refused; a FIFO never waited on), to learn where it lies and whose it is.
-  std::string target = path;
-  platform::FileModel model;
+// Refuses, in the picture's own words, a place where no picture can go: a directory, a FIFO,
+// a socket, a device, or one that the file layer will not open (a link of another user's).
+// The replacement checks the old picture again on its own descriptor as it opens it.
+void check_place(const std::string& path) {
   platform::Result<platform::OpenFile> old = platform::open_for_reading(path);
+  bool device =
+      old.refusal == platform::Refusal::none && (old.value.character_device || old.value.is_pipe);
+  if (old.refusal == platform::Refusal::none) platform::close_handle(old.value.handle);
   if (old.refusal == platform::Refusal::is_directory) {
     throw Failed{path + ": a directory; give the path of the PNG file to write"};
   }
-  if (old.refusal == platform::Refusal::not_a_file) {
+  if (old.refusal == platform::Refusal::not_a_file || device) {
     throw Failed{path + ": not a plain file; give the path of the PNG file to write"};
   }
-  if (old.refusal == platform::Refusal::none) {
-    bool device = old.value.character_device || old.value.is_pipe;
-    if (!device) model = platform::model_of(old.value);
-    if (!old.value.path.empty()) target = old.value.path;
-    platform::close_handle(old.value.handle);
-    if (device) {  // a device or a pipe is never replaced by a file
-      throw Failed{path + ": not a plain file; give the path of the PNG file to write"};
-    }
-  } else if (old.refusal != platform::Refusal::not_found) {
+  if (old.refusal != platform::Refusal::none && old.refusal != platform::Refusal::not_found) {
     throw Failed{path + ": " + reason_of(old.refusal)};
   }
-  // From here to the rename the run is not to be broken off: the break key is turned off
-  // (SIGINT ignored) and the other catchable signals are held.
-  platform::begin_run();
-  platform::hold_ending_signals();
-  platform::Result<platform::Temporary> made = platform::create_temporary_beside(target, model);
-  platform::Refusal refused = made.refusal;
-  if (refused == platform::Refusal::none) {
-    std::size_t sent = 0;
-    while (refused == platform::Refusal::none && sent < bytes.size()) {
-      platform::Result<std::size_t> wrote =
-          platform::write_bytes(made.value.handle, bytes.data() + sent, bytes.size() - sent);
-      refused = wrote.refusal != platform::Refusal::none ? wrote.refusal
-                : wrote.value == 0                       ? platform::Refusal::no_space
-                                                         : platform::Refusal::none;
-      sent += wrote.value;
-    }
-    platform::Refusal closed = platform::close_handle(made.value.handle);
-    if (refused == platform::Refusal::none) refused = closed;
-    if (refused == platform::Refusal::none) {
-      refused = platform::replace_file(made.value.path, target);
-    }
-    if (refused != platform::Refusal::none) platform::remove_file(made.value.path);
+}
+
+// Puts the picture in the place of the file at `path` as tavok puts its files (the one
+// replacement of the file layer: a new file beside it, flushed, renamed over it; or where it
+// must, the old one written over), and words a failure of it as tavok-view's.
+void replace_with(const std::string& path, const std::string& png) {
+  check_place(path);
+  try {
+    replace_file_with(path, png, true);
+  } catch (const Failure& failure) {
+    // Said as tavok says it on standard error.
+    std::string said = failure.subject.empty() ? path : failure.subject;
+    said += ": " + std::string(failure_text(failure.number));
+    if (!failure.cause.empty()) said += ": " + failure.cause;
+    throw Failed{said + kept(path)};
   }
-  platform::release_ending_signals();
-  if (refused != platform::Refusal::none) throw Failed{path + ": " + reason_of(refused)};
 }
 #endif
 

@@ -90,20 +90,31 @@ TEST(ViewPng, NoTemporaryFileIsMadeAndTheOldNameIsLeftAlone) {
   EXPECT_EQ(board.names(), (std::vector<std::string>{"in.ans", "out.png", "tmp", "victim"}));
 }
 
-TEST(ViewPng, ThePictureTakesThePlaceOfItsFile) {
+TEST(ViewPng, ThePictureTakesThePlaceOfItsFileAsTavokPutsItsOwn) {
   NEEDS_PICTURES();
-  Board board;
-  board.write("in.ans", "x");
-  board.write("out.png", "old picture");
-  ASSERT_EQ(::chmod(board.at("out.png").c_str(), 0640), 0);
-  ASSERT_EQ(::link(board.at("out.png").c_str(), board.at("kept.png").c_str()), 0);
-  Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", "out.png", "in.ans"}, board.path());
-  EXPECT_EQ(drawn.status, 0) << drawn.errors;
-  EXPECT_TRUE(is_whole_png(board.read("out.png")));
-  EXPECT_EQ(board.read("kept.png"), "old picture");  // renamed over, not written through
-  struct stat status {};
-  ASSERT_EQ(::stat(board.at("out.png").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0640u);  // the mode it had
+  // A picture with another name is written where it lies in a directory that only the runner
+  // may write, and replaced (the other name keeping the old picture) where others may too.
+  for (mode_t directory_mode : {0755, 0775}) {
+    SCOPED_TRACE(directory_mode);
+    Board board;
+    ASSERT_EQ(::chmod(board.path().c_str(), directory_mode), 0);
+    board.write("in.ans", "x");
+    board.write("out.png", "old picture");
+    ASSERT_EQ(::chmod(board.at("out.png").c_str(), 0640), 0);
+    ASSERT_EQ(::link(board.at("out.png").c_str(), board.at("kept.png").c_str()), 0);
+    Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", "out.png", "in.ans"}, board.path());
+    EXPECT_EQ(drawn.status, 0) << drawn.errors;
+    EXPECT_TRUE(is_whole_png(board.read("out.png")));
+    if (directory_mode == 0755) {
+      EXPECT_EQ(board.read("kept.png"), board.read("out.png"));
+    } else {
+      EXPECT_EQ(board.read("kept.png"), "old picture");
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(board.at("out.png").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);  // the mode it had
+    EXPECT_EQ(board.names(), (std::vector<std::string>{"in.ans", "kept.png", "out.png"}));
+  }
 }
 
 TEST(ViewPng, ALinkOfAnotherUserAndAFifoAreRefused) {
@@ -182,7 +193,9 @@ TEST(ViewPng, AFullDiskIsSaidAndTheOldPictureKept) {
   write_file(disk.path() + "/filler", std::string(40 * 1024, 'f'));
   Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", output, "in.ans"}, board.path());
   EXPECT_EQ(drawn.status, 1);
-  EXPECT_EQ(drawn.errors, "tavok-view: " + output + ": no space left on the device\n");
+  EXPECT_EQ(drawn.errors, "tavok-view: " + output +
+                              ": Disk full: no space left on the disk; make room on it; " + output +
+                              " was left as it was\n");
   EXPECT_EQ(read_file(output), "old picture");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
