@@ -138,7 +138,8 @@ TEST(AnsiExport, ASauceRecordIsOneHundredAndTwentyEightBytesAfterTheEndMark) {
   // The letter spacing and the font of the art are kept.
   form.nine_pixel = true;
   form.font = "IBM VGA50";
-  Sauce spaced = without_sauce(form.bytes + sauce_for(form, "T", "20261223"));
+  std::string spaced_file = form.bytes + sauce_for(form, "T", "20261223");
+  Sauce spaced = without_sauce(spaced_file);
   EXPECT_TRUE(spaced.nine_pixel);
   EXPECT_TRUE(spaced.ice);
   EXPECT_EQ(spaced.font, "IBM VGA50");
