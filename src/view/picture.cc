@@ -6,6 +6,7 @@
 
 #include "files/replacement.h"
 #include "platform/platform.h"
+#include "shared/shown_line.h"
 #include "view/output.h"
 
 #if defined(TAVOK_VIEW_PNG)
@@ -67,8 +68,9 @@ const DrawerFont& font_for(const AnsiForm& form, const std::string& path) {
     if (font.name == form.font) return font;
   }
   if (!form.font.empty()) {
-    platform::write_diagnostic("tavok-view: " + path + ": drawn in the IBM VGA font: the " +
-                               "drawer has no font \"" + form.font + "\"\n");
+    std::string note = "tavok-view: " + path + ": drawn in the IBM VGA font: the drawer has no " +
+                       "font \"" + form.font + "\"";
+    platform::write_diagnostic(shown_on_one_line(note));
   }
   return drawer_fonts[0];
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "shared/shown_line.h"
 #include "view/ansi_export.h"
 #include "view/input.h"
 #include "view/output.h"
@@ -224,11 +225,11 @@ int main(int argc, char** argv) {
     show(request);
     return 0;
   } catch (const UsageMistake& mistake) {
-    std::cerr << "tavok-view: " << mistake.message << "\n";
+    std::cerr << shown_on_one_line("tavok-view: " + mistake.message);
     print_usage(std::cerr);
     return 2;
   } catch (const Failed& failure) {
-    std::cerr << "tavok-view: " << failure.message << "\n";
+    std::cerr << shown_on_one_line("tavok-view: " + failure.message);
     return 1;
   }
 }

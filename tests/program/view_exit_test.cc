@@ -107,6 +107,8 @@ TEST(ViewExit, FilesThatCannotBeShownAreNamed) {
       {{"--png", "out.png", "misc"},
        "tavok-view: misc: a directory; give a display file or an ANSI file in it\n"},
       {{"absent.ans"}, "tavok-view: absent.ans: no such file\n"},
+      {{"\x1b]0;owned\x07\x1b[2J.ans"},
+       "tavok-view: \\x1b]0;owned\\x07\\x1b[2J.ans: no such file\n"},  // no byte a terminal acts on
   };
   for (const Case& c : cases) {
     Finished run = run_program(TAVOK_VIEW_BINARY, c.arguments, board.path());
