@@ -193,27 +193,33 @@ TEST(FallbackRoutes, AKillAtAnyCallLeavesTheFilesWrittenInPlaceOldOrNewNeverEmpt
 }
 
 TEST(FallbackRoutes, ADisplayPathNamingTheRunsOwnFilesIsRefusedAndTouchesNeither) {
-  SKIP_FOR_WINDOWS_BUILD("the links of the rows are POSIX links");
+  // On both hosts: the same file by its file system and number, whatever its spelling.
   struct Row {
     const char* display;  // as the command line names it
     const char* file;     // the run's own file it reaches
+    bool link;            // reached through a link, which the Windows build under wine lacks
   } rows[] = {
-      {"tavok.txt", "Tavok.Txt"},    {"TAVOK.TXT", "Tavok.Txt"}, {"TAVOK.PLA", "tavok.pla"},
-      {"./tavok.pla", "tavok.pla"},  {"list.ans", "Tavok.Txt"},  // a link to the list
-      {"position.ans", "tavok.pla"},                             // a second name of it
+      {"tavok.txt", "Tavok.Txt", false},   {"TAVOK.TXT", "Tavok.Txt", false},
+      {"TAVOK.PLA", "tavok.pla", false},   {"./tavok.pla", "tavok.pla", false},
+      {"list.ans", "Tavok.Txt", true},      // a symbolic link to the list
+      {"position.ans", "tavok.pla", true},  // a second name of the position file
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.display);
+    if (row.link && program_is_windows_build()) continue;  // no POSIX links under wine
     Board board;
     set_up_board(board);
-    ASSERT_EQ(::symlink("Tavok.Txt", board.at("list.ans").c_str()), 0);
-    ASSERT_EQ(::link(board.at("tavok.pla").c_str(), board.at("position.ans").c_str()), 0);
+    if (row.link) {
+      ASSERT_EQ(::symlink("Tavok.Txt", board.at("list.ans").c_str()), 0);
+      ASSERT_EQ(::link(board.at("tavok.pla").c_str(), board.at("position.ans").c_str()), 0);
+    }
     const std::string list = board.read("Tavok.Txt").value_or("");
     Finished finished = run_tavok({std::string("8 ") + row.display}, board.path());
     EXPECT_EQ(finished.status, 75) << finished.errors;
     EXPECT_NE(finished.errors.find("Path/File access error: "), std::string::npos)
         << finished.errors;
-    EXPECT_NE(finished.errors.find(board.at(row.file)), std::string::npos) << finished.errors;
+    EXPECT_NE(finished.errors.find(host_path(board.at(row.file))), std::string::npos)
+        << finished.errors;
     EXPECT_EQ(board.read("Tavok.Txt"), list);
     EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
     Finished elsewhere = run_tavok({"8 show.ans"}, board.path());  // the board itself is fine
