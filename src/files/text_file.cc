@@ -371,6 +371,21 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   file_channels[static_cast<std::size_t>(channel)] = std::move(file);
 }
 
+void open_own_file(int channel, const std::string& name, FileMode mode, const Site& site) {
+  forget_directories_between_files();
+  if (!is_channel(channel)) raise_failure(failure::bad_file_name_or_number, site);
+  if (file_on(channel) != nullptr) raise_failure(failure::file_already_open, site);
+  char drive = platform::current_drive();
+  std::vector<std::string> path =
+      value_or_raise(platform::current_directory(drive), FileActivity::looking_up, site, name);
+  path.push_back(name);
+  HostLocation location{platform::host_path(drive, path), true};  // else made, as the mode says
+  std::unique_ptr<TextFile> file = new_file(location.path, mode, Text(name), site);
+  open_disk_file(*file, location, site);
+  settle_buffering(*file);
+  file_channels[static_cast<std::size_t>(channel)] = std::move(file);
+}
+
 void refuse_display_over_files_read(const Text& name, const Site& site) {
   if (files_read.empty()) return;
   platform::Result<platform::OpenFile> opened;

@@ -121,6 +121,12 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site = 
 /// cannot be looked up is left to the open that writes it.
 void refuse_display_over_files_read(const Text& name, const Site& site = Site::current());
 
+/// Opens a file of the current directory by the host's own name for it, which need be no DOS
+/// name (a companion's backup, tavok.bak.2), as open_file opens a disk file: the same link
+/// rule, refusals and replacement.
+void open_own_file(int channel, const std::string& name, FileMode mode,
+                   const Site& site = Site::current());
+
 /// The next line of a file opened for reading, without its line end.
 Text read_line(int channel, const Site& site = Site::current());
 

@@ -13,8 +13,12 @@ struct Backup {
   std::vector<std::string> expired;  ///< Older backups to remove once the change is in place.
 };
 
-/// The name of the next backup, and the older ones that then go.
+/// The name of the next backup (one above the highest number in the board), and the backups
+/// beyond the newest five that go once it is made.
 Backup next_backup();
+
+/// The newest backup in the board, or empty where there is none.
+std::string newest_backup();
 
 /// Copies the list's bytes as they stand into the backup's new file, through the file layer.
 void copy_list_to(const Backup& backup);

@@ -1,6 +1,12 @@
 #include "list/board_files.h"
 
 #include "files/text_file.h"
+#include "platform/platform.h"
+
+std::string board_path() {
+  char drive = platform::current_drive();
+  return platform::host_path(drive, platform::current_directory(drive).value);
+}
 
 bool board_has(const char* name) {
   try {

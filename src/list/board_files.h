@@ -29,6 +29,9 @@ inline constexpr int look_ahead_channel = file_channel + 3;
 /// A new position file: the rotation at the first entry.
 inline constexpr std::string_view first_position = " 1 \r\n";
 
+/// The board's directory (the current one) as the host names it, for messages and listing.
+std::string board_path();
+
 /// True when the board holds the file, found as tavok finds it.
 bool board_has(const char* name);
 

@@ -8,6 +8,7 @@
 #include "files/one_liner_list.h"
 #include "files/parse_number.h"
 #include "files/position_file.h"
+#include "list/backups.h"
 #include "list/board_files.h"
 #include "list/commands.h"
 #include "list/display_name.h"
@@ -228,28 +229,22 @@ void check_display(const std::string& path, Findings& findings) {
     find(findings, path, 1, warning);
 }
 
-// The current directory as the host names it, for messages.
-std::string here() {
-  char drive = platform::current_drive();
-  return platform::host_path(drive, platform::current_directory(drive).value);
-}
-
 }  // namespace
 
 int check_board(const CommandLine& line) {
   Findings findings;
   if (!board_has(list_name)) {
+    std::string backup = newest_backup();
     // Most often the wrong directory: a new board here would start a second rotation.
     find(findings, list_name, 1,
          board_has(position_name)
              ? "missing beside " + std::string(position_name) +
                    ": tavok fails with 53; put the list back" +
-                   (board_has(backup_name) ? " (" + std::string(backup_name) +
-                                                 " holds the list as it was before the last "
-                                                 "change)"
-                                           : std::string()) +
+                   (backup.empty()
+                        ? std::string()
+                        : " (" + backup + " holds the list as it was before the last change)") +
                    ", or start a new one: tavok-list add TEXT"
-             : "missing, and so is " + std::string(position_name) + ": " + here() +
+             : "missing, and so is " + std::string(position_name) + ": " + board_path() +
                    " holds no board, and tavok run here fails with 53; name the board's "
                    "directory: tavok-list -C DIR check");
   } else {

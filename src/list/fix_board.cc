@@ -16,9 +16,9 @@
 namespace {
 
 // Writes the lines after the End line (line `terminator`) that hold text, read afresh.
-void write_lines_after_end(const char* source_name, const FixPlan& plan) {
+void write_lines_after_end(const std::string& source_name, const FixPlan& plan) {
   ListSource ahead =
-      open_list_source(look_ahead_channel, source_name, plan.encoding, plan.mark_size);
+      open_list_source(look_ahead_channel, source_name, plan.encoding, plan.mark_size, true);
   bool past_end_mark = false;
   ListLine line;
   while (next_kept_line(ahead, plan, line)) {
@@ -29,8 +29,9 @@ void write_lines_after_end(const char* source_name, const FixPlan& plan) {
 }
 
 // Writes the new list in the old one's place, read from `source`, the old list's bytes.
-void write_fixed_list(const char* source_name, const FixPlan& plan) {
-  ListSource source = open_list_source(list_channel, source_name, plan.encoding, plan.mark_size);
+void write_fixed_list(const std::string& source_name, const FixPlan& plan) {
+  ListSource source =
+      open_list_source(list_channel, source_name, plan.encoding, plan.mark_size, true);
   open_file(writing_channel, list_name, FileMode::for_replacing);
   bool past_end_mark = false;
   ListLine line;
@@ -47,8 +48,9 @@ void write_fixed_list(const char* source_name, const FixPlan& plan) {
 }
 
 // Says for each line left as CP437 why it was not converted.
-void say_kept_lines(const char* source_name, const FixPlan& plan) {
-  ListSource source = open_list_source(list_channel, source_name, plan.encoding, plan.mark_size);
+void say_kept_lines(const std::string& source_name, bool own, const FixPlan& plan) {
+  ListSource source =
+      open_list_source(list_channel, source_name, plan.encoding, plan.mark_size, own);
   ListLine line;
   while (next_kept_line(source, plan, line)) {
     FixedLine fixed = fixed_line(plan, line.bytes);
@@ -93,12 +95,14 @@ int fix_board(const CommandLine& line) {
     complain(plan.refusal);
     return 1;
   }
-  const char* old_list = list_name;
-  Backup backup = next_backup();
+  std::string old_list = list_name;  // where the list as it was is read again
+  bool own = false;
+  Backup backup;
   if (!plan.changes.empty()) {
+    backup = next_backup();
     copy_list_to(backup);
     try {
-      write_fixed_list(backup.name.c_str(), plan);
+      write_fixed_list(backup.name, plan);
     } catch (const Failure&) {
       close_every_file();
       drop_backup(backup);
@@ -107,9 +111,10 @@ int fix_board(const CommandLine& line) {
     for (const std::string& change : plan.changes)
       say(std::string(list_name) + ": " + change);
     finish_backup(backup);
-    old_list = backup.name.c_str();
+    old_list = backup.name;
+    own = true;
   }
-  if (plan.convert) say_kept_lines(old_list, plan);
+  if (plan.convert) say_kept_lines(old_list, own, plan);
   std::size_t problems = unmended(false);
   if (!board_has(position_name)) {
     replace(position_name, first_position);

@@ -15,7 +15,10 @@ void note(platform::Refusal refusal) {
 
 }  // namespace
 
-void begin_output() { closed_at_start = platform::open_closed_standard_streams().output; }
+void begin_output() {
+  closed_at_start = platform::open_closed_standard_streams().output;
+  platform::fail_writes_past_size_limit();
+}
 
 void put(std::string_view bytes) {
   if (closed_at_start) lost = lost || !bytes.empty();

@@ -9,7 +9,8 @@
 // reads the output learns of a full disk or a closed stream by the exit status and a message.
 
 /// Notes whether standard output is open, and opens the null device on any standard stream
-/// that is closed, so that no file tavok-list opens takes its place. Call first.
+/// that is closed, so that no file tavok-list opens takes its place; a write past the file
+/// size limit then fails as a full disk does. Call first.
 void begin_output();
 
 /// Writes bytes to standard output as they are.

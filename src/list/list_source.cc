@@ -63,9 +63,13 @@ void Utf16Decoder::feed(std::string_view bytes, std::string& text) {
   waiting.erase(0, whole);
 }
 
-ListSource open_list_source(int channel, const char* name, SourceEncoding encoding,
-                            std::size_t mark_size) {
-  open_file(channel, name, FileMode::for_reading);
+ListSource open_list_source(int channel, const std::string& name, SourceEncoding encoding,
+                            std::size_t mark_size, bool own_name) {
+  if (own_name) {
+    open_own_file(channel, name, FileMode::for_reading);
+  } else {
+    open_file(channel, name, FileMode::for_reading);
+  }
   ListSource source;
   source.channel = channel;
   source.encoding = encoding;

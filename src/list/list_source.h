@@ -48,10 +48,10 @@ struct ListSource {
   std::size_t number = 0;     ///< The number of the line handed out last, from 1.
 };
 
-/// Opens the list for reading on a channel, to be read in the given encoding after the first
-/// `mark_size` bytes (its byte-order mark).
-ListSource open_list_source(int channel, const char* name, SourceEncoding encoding,
-                            std::size_t mark_size);
+/// Opens the list (or a backup of it, by the host's name where `own_name`) for reading on a
+/// channel, to be read in the given encoding after the first `mark_size` bytes (its mark).
+ListSource open_list_source(int channel, const std::string& name, SourceEncoding encoding,
+                            std::size_t mark_size, bool own_name = false);
 
 /// Sets the source back to the file's first byte.
 void rewind_source(ListSource& source);

@@ -160,6 +160,10 @@ std::string command_tail(int argc, char** argv);
 /// past the host's file size limit then fails (as a full disk) instead of ending the process.
 void begin_run();
 
+/// Makes a write past the host's file size limit fail (as a full disk) instead of ending the
+/// process, as begin_run does, for a companion that keeps its other signals as they are.
+void fail_writes_past_size_limit();
+
 /// True when standard input is the console (asked of the host once a run).
 bool input_is_console();
 

@@ -114,6 +114,13 @@ void begin_run() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+void fail_writes_past_size_limit() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 void end_process(int status) { std::exit(status); }
 
 void hold_ending_signals() {

@@ -31,6 +31,8 @@ void begin_run() {
 
 Refusal act_as_owner_of_current_directory() { return Refusal::none; }  // no root to leave
 
+void fail_writes_past_size_limit() {}  // no signal ends a process for a file's size here
+
 void end_process(int status) {
   SetConsoleCtrlHandler(ignore_break, FALSE);
   std::exit(status);
