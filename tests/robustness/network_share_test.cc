@@ -1,9 +1,10 @@
 // Several nodes on one board directory that a network share serves: the directory is served
-// once, over SFTP or SMB, and mounted twice through FUSE, each mount a node with a host name of
-// its own. Runs one after another on alternating nodes rotate exactly; many runs at once on
-// both nodes never fail nor lose a file; tavok-list adds entries on one node while the other
-// runs; a name that a node's listing lacks is looked for again. A case skips, saying why,
-// where the machine lacks FUSE, a client or a server.
+// once, over SFTP, SMB or GlusterFS, and mounted twice through FUSE, each mount a node with a
+// host name of its own. Runs one after another on alternating nodes rotate exactly; many runs
+// at once on both nodes never fail nor lose a file (on GlusterFS, whose client has lapses of
+// its own, no more than the plainest replacement does on the same mounts); tavok-list adds
+// entries on one node while the other runs; a name that a node's listing lacks is looked for
+// again. A case skips, saying why, where the machine lacks FUSE, a client or a server.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -45,6 +46,59 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
+// Runs `runs_per_round` programs at once, half on each node, half of them writing the display
+// file that both nodes write and half one that only their own node writes, for `rounds`
+// rounds, and counts the problems: runs that failed, display files missing or not whole when
+// read from either node once a round has ended, and position files that are not a number line.
+struct Problems {
+  int failed_runs = 0;    ///< Runs that did not end with status 0.
+  int missing_files = 0;  ///< Display files that a node could not read, or read torn.
+  int bad_positions = 0;  ///< Rounds after which the position file was not a number line.
+  std::string first;      ///< What the first problem was.
+  int total() const { return failed_runs + missing_files + bad_positions; }
+};
+
+const char* const display_names[] = {"show.ans", "node1.ans", "node2.ans"};
+
+Problems count_problems(const SharedBoard& board, const std::string& program, int rounds,
+                        const std::set<std::string>& whole_displays) {
+  const int runs_per_round = 16;
+  auto display_of = [](int run) {
+    return run % 4 < 2 ? std::string("show.ans") : "node" + std::to_string(run % 2 + 1) + ".ans";
+  };
+  Problems problems;
+  auto note = [&](int& count, const std::string& what) {
+    ++count;
+    if (problems.first.empty()) problems.first = what;
+  };
+  for (int round = 1; round <= rounds; ++round) {
+    std::vector<std::pair<pid_t, std::string>> runs;
+    for (int run = 0; run < runs_per_round; ++run) {
+      std::string log = board.log_path("run" + std::to_string(run));
+      std::filesystem::remove(log);
+      runs.emplace_back(board.start_on(run % 2 + 1, {program, "8", display_of(run)}, log), log);
+    }
+    for (const auto& [child, log] : runs) {
+      if (wait_for_child(child, 60) != 0) note(problems.failed_runs, read_file(log).value_or(""));
+    }
+    if (!is_number_line(board.read("tavok.pla").value_or("<missing>"))) {
+      note(problems.bad_positions, "tavok.pla: " + board.read("tavok.pla").value_or("<missing>"));
+    }
+    for (int node = 1; node <= 2; ++node) {
+      for (const char* name : display_names) {
+        std::optional<std::string> display = read_file(board.node(node) + "/" + name);
+        bool whole = display && (whole_displays.empty() ? !display->empty()
+                                                        : whole_displays.count(*display) == 1);
+        if (!whole) {
+          note(problems.missing_files, std::string(name) + " from node " + std::to_string(node) +
+                                           ": " + display.value_or("<missing>"));
+        }
+      }
+    }
+  }
+  return problems;
+}
+
 // Why runs at once are not measured over SMB here: the machine's kernel has no SMB client,
 // and the one FUSE client (smbnetfs) fails requests of its own while a file is replaced.
 const char* const smb_client_under_load =
@@ -54,6 +108,12 @@ const char* const smb_client_under_load =
     "request then under way on that mount with EIO (8 to 88 of 480 runs in 16 at once), and "
     "its library replaces a file by removing it first, so the name is missing on every node "
     "for a moment";
+
+// Why runs at once over GlusterFS are held against the plain protocol instead.
+const char* const gluster_client_under_load =
+    "runs at once over GlusterFS are counted against the plainest replacement protocol on the "
+    "same mounts (GlusterShare.ManyRunsAtOnceHaveNoMoreProblemsThanThePlainProtocol): its FUSE "
+    "client shows a file that another node has just replaced as missing for a moment";
 
 class NetworkShare : public testing::TestWithParam<Protocol> {
  protected:
@@ -99,6 +159,7 @@ TEST_P(NetworkShare, RunsOnAlternatingNodesRotateExactly) {
 TEST_P(NetworkShare, ManyRunsAtOnceOnBothNodesNeverFailNorLoseAFile) {
   SKIP_FOR_WINDOWS_BUILD("the shares are mounted with FUSE, and the nodes are Linux hosts");
   if (GetParam() == Protocol::smb) GTEST_SKIP() << smb_client_under_load;
+  if (GetParam() == Protocol::gluster) GTEST_SKIP() << gluster_client_under_load;
   // Half the runs of each node write the display file that both nodes write, half one that
   // only their own node writes.
   const int rounds = 20;
@@ -126,14 +187,65 @@ TEST_P(NetworkShare, ManyRunsAtOnceOnBothNodesNeverFailNorLoseAFile) {
       }
     }
     EXPECT_TRUE(is_number_line(board_->read("tavok.pla").value_or("<missing>")));
-    for (const char* name : {"show.ans", "node1.ans", "node2.ans"}) {
+    for (const char* name : display_names) {
       std::optional<std::string> display = board_->read(name);
       EXPECT_TRUE(display && displays.count(*display) == 1)
           << name << ": " << testing::PrintToString(display.value_or("<missing>"));
+      for (int node = 1; node <= 2; ++node) {
+        EXPECT_EQ(read_file(board_->node(node) + "/" + name), display)
+            << name << " on node " << node;
+      }
     }
     EXPECT_EQ(joined(settled_strays(*board_, own)), "");
   }
   std::printf("%d of %d runs at once over two nodes failed\n", failed, rounds * runs_per_round);
+}
+
+// GlusterFS's FUSE client has lapses of its own: for a moment after another node replaced a
+// file, a reader may find it missing (ENOENT, ESTALE), and now and then a rename or an open of
+// its own fails so. So tavok's problems over three trials are held against those of the
+// plainest replacement protocol (tests/support/plain_replacement.cc) on the same mounts in
+// the same minutes, trial by trial: tavok may have at most three more in all.
+TEST(GlusterShare, ManyRunsAtOnceHaveNoMoreProblemsThanThePlainProtocol) {
+  SKIP_FOR_WINDOWS_BUILD("the shares are mounted with FUSE, and the nodes are Linux hosts");
+  SharedBoard board(Protocol::gluster);
+  if (!board.skip_reason().empty()) GTEST_SKIP() << board.skip_reason();
+  const int trials = 3;
+  const int rounds = 20;
+  const std::set<std::string> displays = possible_displays();
+  Problems tavok_problems, plain_problems;
+  auto add = [](Problems& all, const Problems& trial) {
+    all.failed_runs += trial.failed_runs;
+    all.missing_files += trial.missing_files;
+    all.bad_positions += trial.bad_positions;
+    if (all.first.empty()) all.first = trial.first;
+  };
+  for (int trial = 1; trial <= trials; ++trial) {
+    for (bool plain : {false, true}) {
+      board.write("tavok.txt", list_bytes);
+      board.write("tavok.pla", " 1 \r\n");
+      Problems found = count_problems(board, plain ? TAVOK_PLAIN_REPLACEMENT : TAVOK_BINARY, rounds,
+                                      plain ? std::set<std::string>{} : displays);
+      add(plain ? plain_problems : tavok_problems, found);
+      if (!plain) {
+        EXPECT_EQ(joined(settled_strays(
+                      board, {"show.ans", "node1.ans", "node2.ans", "tavok.pla", "tavok.txt"})),
+                  "")
+            << "trial " << trial;
+      }
+      for (const std::string& stray : strays(board, {"tavok.pla", "tavok.txt"}))
+        board.remove(stray);
+    }
+  }
+  std::printf(
+      "GlusterFS, %d trials of %d rounds of 16 runs: tavok %d problems (%d failed runs, "
+      "%d files missing, %d bad positions), the plain protocol %d (%d, %d, %d)\n",
+      trials, rounds, tavok_problems.total(), tavok_problems.failed_runs,
+      tavok_problems.missing_files, tavok_problems.bad_positions, plain_problems.total(),
+      plain_problems.failed_runs, plain_problems.missing_files, plain_problems.bad_positions);
+  EXPECT_LE(tavok_problems.total(), plain_problems.total() + 3)
+      << "tavok's first problem: " << tavok_problems.first;
+  EXPECT_EQ(tavok_problems.bad_positions, 0) << tavok_problems.first;
 }
 
 TEST_P(NetworkShare, ListGrowsOnOneNodeWhileTheOtherRuns) {
@@ -255,7 +367,8 @@ TEST(ShareRefusals, ARenameRefusedWhileTheNewFileIsThereIsMadeAgain) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, NetworkShare, testing::Values(Protocol::sftp, Protocol::smb),
+INSTANTIATE_TEST_SUITE_P(Protocols, NetworkShare,
+                         testing::Values(Protocol::sftp, Protocol::smb, Protocol::gluster),
                          [](const testing::TestParamInfo<Protocol>& info) {
                            return info.param == Protocol::sftp  ? "Sftp"
                                   : info.param == Protocol::smb ? "Smb"

@@ -285,6 +285,9 @@ void SharedBoard::serve_over_sftp() {
     skip_ = std::string(sftp_server) + " is missing (package openssh-sftp-server)";
     return;
   }
+  // No kernel cache of attributes, as the board guide advises: with it, a reader on one node
+  // reads a display file that the other node has just replaced cut at the old one's length
+  // for up to a second.
   std::string wrapper = (root_ / "ssh").string();
   std::ofstream(wrapper) << "#!/bin/sh\nexec " << sftp_server << "\n";
   std::filesystem::permissions(wrapper, std::filesystem::perms(0700));
@@ -293,8 +296,9 @@ void SharedBoard::serve_over_sftp() {
     std::filesystem::create_directories(mount);
     ChildSetup setup;
     setup.log = log_path("sshfs" + std::to_string(number));
-    pid_t client =
-        start_daemon({sshfs, "-f", "-o", "ssh_command=" + wrapper, "x:" + served_, mount}, setup);
+    pid_t client = start_daemon(
+        {sshfs, "-f", "-o", "ssh_command=" + wrapper + ",attr_timeout=0", "x:" + served_, mount},
+        setup);
     if (!await_mount(mount, client, setup.log)) return;
     if (!shows_served_files(mount)) {
       skip_ = "the SFTP share does not show on " + mount;
@@ -380,7 +384,11 @@ void SharedBoard::serve_over_smb() {
 // A GlusterFS server in a network and mount namespace of its own: its state, its sockets and
 // its logs are directories of the test bound over the host's, so the host's own server, if
 // any, is never seen nor touched. Two bricks on that server replicate each other; each node
-// is a FUSE client of its own in the server's network.
+// is a FUSE client of its own in the server's network, mounted as the board guide advises:
+// no kernel cache of names and attributes (with it, a file that the other node has just
+// replaced is missing or stale here for a moment: 129 problems in 960 plain replacements), and
+// plain listings (a listing with attributes fills the client's own cache with another node's
+// new files while they are still empty, and a reader then finds them empty after the rename).
 void SharedBoard::serve_over_gluster() {
   std::string glusterd = find_program("glusterd");
   std::string gluster = find_program("gluster");
@@ -427,10 +435,11 @@ void SharedBoard::serve_over_gluster() {
     ChildSetup client;
     client.network_of = id;
     client.log = log_path("glusterfs" + std::to_string(number));
-    pid_t process = start_daemon(
-        {glusterfs, "-N", "--volfile-server=127.0.0.1", "--volfile-id=board", "--entry-timeout=0",
-         "--negative-timeout=0", "--attribute-timeout=0", "--log-file=" + client.log, mount},
-        client);
+    pid_t process =
+        start_daemon({glusterfs, "-N", "--volfile-server=127.0.0.1", "--volfile-id=board",
+                      "--use-readdirp=no", "--entry-timeout=0", "--negative-timeout=0",
+                      "--attribute-timeout=0", "--log-file=" + client.log, mount},
+                     client);
     if (!await_mount(mount, process, client.log)) return;
   }
   std::error_code failed;
