@@ -6,12 +6,13 @@
 #
 #   bench/view_memory.sh [MEGABYTES] [TAVOK_VIEW]
 #
-# MEGABYTES is the size of each test file (default 50); TAVOK_VIEW the binary to measure
+# MEGABYTES is the size of each test file (default 15; tavok-view holds at most 16 MiB of files
+# and refuses more); TAVOK_VIEW the binary to measure
 # (default build/release/src/tavok-view, built by `cmake --workflow --preset test`). The
-# picture is drawn from a file of 1 MB: a picture of 50 MB of art is some ten million pixels
-# tall, and the drawer holds all of them.
+# picture is drawn from a file of 1 MB: a picture of 15 MB of art would be some three million
+# pixels tall, more than a picture may be.
 set -euo pipefail
-megabytes=${1:-50}
+megabytes=${1:-15}
 top=$(cd "$(dirname "$0")/.." && pwd)
 view=${2:-$top/build/release/src/tavok-view}
 [ -x /usr/bin/time ] || { echo "Please install: time" >&2; exit 1; }
