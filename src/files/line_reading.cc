@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "files/channels.h"
 #include "files/refusals.h"
@@ -11,7 +12,15 @@
 namespace {
 
 constexpr int no_byte = -1;
-constexpr const char* long_line = "a line is longer than 32,766 bytes";
+
+// What the diagnostic line says of a line that is too long, its limit written as a sysop
+// reads numbers ("32,766").
+std::string long_line() {
+  std::string digits = std::to_string(max_line_length);
+  for (std::size_t at = digits.size(); at > 3; at -= 3)
+    digits.insert(at - 3, ",");
+  return "a line is longer than " + digits + " bytes";
+}
 
 // Reads the next block into the buffer. A hole of a sparse file reads as zero bytes, which
 // the line rules drop wherever they stand: it is passed over without reading it and stands as
@@ -71,7 +80,7 @@ std::optional<UsualLine> usual_line_at(const TextFile& file, std::size_t index) 
 
 void add_to_line(const TextFile& file, Text& line, int byte, const Site& site) {
   if (line.size() >= max_line_length) {
-    raise_failure(failure::illegal_function_call, site, file.host_path, long_line);
+    raise_failure(failure::illegal_function_call, site, file.host_path, long_line());
   }
   append_byte(line, static_cast<char>(byte), site);
 }
@@ -90,7 +99,7 @@ void read_line(int channel, Text& line, const Site& site) {
       std::size_t count = next_marked(file.marks.data(), file.index) - file.index;
       if (count > 0) {
         if (line.size() + count > max_line_length) {
-          raise_failure(failure::illegal_function_call, site, file.host_path, long_line);
+          raise_failure(failure::illegal_function_call, site, file.host_path, long_line());
         }
         append_bytes(line, start, count, site);
         file.index += count;
