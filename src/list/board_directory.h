@@ -3,8 +3,11 @@
 
 #include <string>
 
-/// Makes the board's directory (-C DIR) the current one, first making it and the missing
-/// directories above it when `make` is set; says why not on standard error and gives false.
+/// Makes the board's directory (-C DIR, or the current one where `directory` is empty) the
+/// current one and, where the program runs as root and the board belongs to another user,
+/// takes on that user's identity for good, as tavok does. Where `make` is set the missing
+/// directories on the way are made first, by the user of the deepest one that is there. Says
+/// why not on standard error and gives false; a failure to take on the user is raised.
 bool enter_board_directory(const std::string& directory, bool make);
 
 #endif

@@ -265,11 +265,8 @@ int usage_error(const std::string& what) {
 }
 
 int run_command(const Parsed& parsed) {
-  if (!parsed.directory.empty() &&
-      !enter_board_directory(parsed.directory, parsed.command->makes_its_directory)) {
-    return 1;
-  }
   try {
+    if (!enter_board_directory(parsed.directory, parsed.command->makes_its_directory)) return 1;
     int status = parsed.command->run(parsed.line);
     if (status == 2) platform::write_diagnostic(usage());  // a mistake only the command could see
     return status;
