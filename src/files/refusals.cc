@@ -63,36 +63,48 @@ std::string directory_of(const std::string& path) {
       0, separator == 0 || (separator == 2 && path[1] == ':') ? separator + 1 : separator);
 }
 
+namespace {
+
+// What a missing file means for what the file layer was doing in `directory`.
+std::string not_found_cause(FileActivity activity, const std::string& directory) {
+  if (activity == FileActivity::opening_device) return "no such device";
+  if (activity == FileActivity::opening_for_reading) {
+    // The data files are the only files read, and a run finds them where it was started.
+    return "no such file in " + directory +
+           "; a run reads the list and the position file in its current directory: cd to "
+           "the board's directory first";
+  }
+  return "no such file in " + directory;
+}
+
+// What a permission refusal means for what the file layer was doing with `subject`.
+std::string access_denied_cause(FileActivity activity, const std::string& subject) {
+  switch (activity) {
+    case FileActivity::creating:
+      return "permission denied: this user may not make files in " + directory_of(subject) +
+             "; give the board's user write access to it";
+    case FileActivity::opening_for_writing:
+    case FileActivity::writing_disk:
+      return "permission denied: this user may not write it; " +
+             platform::make_writable_advice(subject);
+    case FileActivity::looking_up:
+      return "permission denied: this user may not look into a directory on its path";
+    case FileActivity::opening_for_reading:
+    case FileActivity::reading:
+    case FileActivity::writing_device:
+    case FileActivity::opening_device: break;
+  }
+  return "permission denied: this user may not use it";
+}
+
+}  // namespace
+
 std::string cause_of(Refusal refusal, FileActivity activity, const std::string& subject) {
   const std::string directory = directory_of(subject);
   switch (refusal) {
-    case Refusal::not_found:
-      if (activity == FileActivity::opening_device) return "no such device";
-      if (activity == FileActivity::opening_for_reading) {
-        // The data files are the only files read, and a run finds them where it was started.
-        return "no such file in " + directory +
-               "; a run reads the list and the position file in its current directory: cd to "
-               "the board's directory first";
-      }
-      return "no such file in " + directory;
+    case Refusal::not_found: return not_found_cause(activity, directory);
     case Refusal::path_not_found: return "a directory on its path is missing or is a file";
-    case Refusal::access_denied:
-      switch (activity) {
-        case FileActivity::creating:
-          return "permission denied: this user may not make files in " + directory +
-                 "; give the board's user write access to it";
-        case FileActivity::opening_for_writing:
-        case FileActivity::writing_disk:
-          return "permission denied: this user may not write it; " +
-                 platform::make_writable_advice(subject);
-        case FileActivity::looking_up:
-          return "permission denied: this user may not look into a directory on its path";
-        case FileActivity::opening_for_reading:
-        case FileActivity::reading:
-        case FileActivity::writing_device:
-        case FileActivity::opening_device: return "permission denied: this user may not use it";
-      }
-      break;
+    case Refusal::access_denied: return access_denied_cause(activity, subject);
     case Refusal::is_directory:
       return "it is a directory; name a file in it, such as " + platform::example_file_in(subject);
     case Refusal::sharing_conflict: return "another program holds the file; try again";
