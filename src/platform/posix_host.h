@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -31,6 +32,10 @@ void sleep_milliseconds(unsigned milliseconds);
 
 /// Sets `handler` for every catchable signal whose default action ends the process.
 void catch_ending_signals(void (*handler)(int));
+
+/// The bytes of a small file of the host's own (/etc/passwd, /proc/self/mountinfo), or none
+/// where it cannot be read.
+std::string system_file(const char* path);
 
 /// No refusal for a status of 0, else the refusal of errno.
 Refusal refusal_unless(int status);
@@ -92,6 +97,15 @@ bool on_network_file_system(int directory);
 /// The permission bits that a file created with mode 0666 gets in the directory from its
 /// default access list, or -1 when it has none (then the umask applies).
 int mode_from_default_access_list(int directory);
+
+/// The mount that the entry `name` of an open directory lies on (the directory itself for an
+/// empty name), asked without a round trip to a network or FUSE server and without following
+/// a link; 0 where the host cannot tell or there is no such entry.
+std::uint64_t mount_of(int directory, const char* name);
+
+/// True when the mount is a FUSE file system that a user other than the running one and root
+/// mounted: its server says who owns what, and a request it never answers holds the run.
+bool mounted_by_another_user(std::uint64_t mount);
 
 /// Reserves storage for the first `length` bytes of a file without changing its length;
 /// 0 when done or not possible on this file system, else errno.

@@ -30,16 +30,9 @@ std::vector<std::string> fields_of(const std::string& line) {
 }
 
 // The lines of a small system file (/etc/passwd, /etc/group), or none where it cannot be read.
-// Read with the host's own calls: the C++ streams would add their start-up to every run.
 std::vector<std::string> lines_of_system_file(const char* path) {
   std::vector<std::string> lines;
-  int descriptor = retrying([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
-  if (descriptor < 0) return lines;
-  std::string bytes;
-  char block[4096];
-  for (ssize_t got; (got = retrying([&] { return ::read(descriptor, block, sizeof block); })) > 0;)
-    bytes.append(block, static_cast<std::size_t>(got));
-  ::close(descriptor);
+  std::string bytes = posix::system_file(path);
   std::size_t start = 0;
   for (std::size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(bytes.substr(start, end - start));

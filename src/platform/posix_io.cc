@@ -43,6 +43,18 @@ Refusal cut_to_length(Handle handle, std::uint64_t length) {
       retrying([&] { return ::ftruncate(static_cast<int>(handle), static_cast<off_t>(length)); }));
 }
 
+// Read with the host's own calls: the C++ streams would add their start-up to every run.
+std::string posix::system_file(const char* path) {
+  std::string bytes;
+  int descriptor = retrying([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
+  if (descriptor < 0) return bytes;
+  char block[4096];
+  for (ssize_t got; (got = retrying([&] { return ::read(descriptor, block, sizeof block); })) > 0;)
+    bytes.append(block, static_cast<std::size_t>(got));
+  ::close(descriptor);
+  return bytes;
+}
+
 Refusal reserve_length(Handle handle, std::uint64_t length) {
   return refusal_of_host_error(
       posix::reserve_storage(static_cast<int>(handle), static_cast<off_t>(length)));

@@ -11,8 +11,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/posix_host.h"
 
@@ -133,6 +138,48 @@ int look_at_open_file(int descriptor, struct stat& status) {
   status.st_size = static_cast<off_t>(seen.stx_size);
   status.st_blocks = static_cast<blkcnt_t>(seen.stx_blocks);
   return 0;
+}
+
+std::uint64_t mount_of(int directory, const char* name) {
+  struct statx seen {};
+  int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | (*name == '\0' ? AT_EMPTY_PATH : 0);
+  if (retrying([&] { return ::statx(directory, name, flags, STATX_MNT_ID, &seen); }) != 0 ||
+      (seen.stx_mask & STATX_MNT_ID) == 0) {
+    return 0;
+  }
+  return seen.stx_mnt_id;
+}
+
+bool mounted_by_another_user(std::uint64_t mount) {
+  // Asked of the mount table once for each mount a run crosses into.
+  static std::vector<std::pair<std::uint64_t, bool>> known;
+  for (const auto& [number, foreign] : known) {
+    if (number == mount) return foreign;
+  }
+  bool foreign = false;
+  std::string table = system_file("/proc/self/mountinfo");
+  std::string wanted = std::to_string(mount) + " ";
+  for (std::size_t start = 0; start < table.size();) {
+    std::size_t end = std::min(table.find('\n', start), table.size());
+    std::string_view line(table.data() + start, end - start);
+    start = end + 1;
+    if (!line.starts_with(wanted)) continue;
+    // "36 35 0:52 / /board/misc rw - fuse.name source rw,user_id=1001,group_id=1001"
+    std::size_t fields = line.find(" - ");
+    if (fields == std::string_view::npos) break;
+    std::string_view rest = line.substr(fields + 3);
+    bool fuse =
+        rest.starts_with("fuse ") || rest.starts_with("fuse.") || rest.starts_with("fuseblk ");
+    std::size_t user = rest.find("user_id=");
+    if (fuse && user != std::string_view::npos) {
+      unsigned long owner =
+          std::strtoul(std::string(rest.substr(user + 8, 12)).c_str(), nullptr, 10);
+      foreign = owner != ::geteuid() && owner != 0;
+    }
+    break;
+  }
+  known.emplace_back(mount, foreign);
+  return foreign;
 }
 
 bool on_network_file_system(int directory) {

@@ -99,6 +99,10 @@ bool on_network_file_system(int) { return false; }  // file system types are not
 
 int mode_from_default_access_list(int) { return -1; }
 
+std::uint64_t mount_of(int, const char*) { return 0; }  // mounts are not known here
+
+bool mounted_by_another_user(std::uint64_t) { return false; }
+
 int reserve_storage(int, off_t) { return 0; }  // written as it always was
 
 std::string port_device(bool serial, int number) {

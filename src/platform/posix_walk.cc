@@ -110,11 +110,19 @@ Result<Reached> open_at(std::string directory, std::string name, int flags, mode
     Result<Directory*> holder = directory_at(directory, walk);
     if (holder.refusal != Refusal::none) return refused<Reached>(holder.refusal, holder.at);
     int base = holder.value->descriptor;
+    // Another user's FUSE mount is never entered: not even a look at its files is asked of
+    // its server.
+    std::uint64_t mount = posix::mount_of(base, name.c_str());
+    if (mount != 0 && mount != holder.value->mount && posix::mounted_by_another_user(mount)) {
+      return refused<Reached>(Refusal::foreign_mount, joined(directory, name));
+    }
     int descriptor = retrying([&] {
       return ::openat(base, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     });
     if (descriptor >= 0) {
-      return {{descriptor, std::move(directory), std::move(name), false, 0}, Refusal::none};
+      Reached reached{descriptor, std::move(directory), std::move(name), false, 0};
+      reached.mount = mount;
+      return {std::move(reached), Refusal::none};
     }
     int error = errno;
     // A link in the name's place says ELOOP (EMLINK on some systems); ENOTDIR where a
@@ -164,6 +172,7 @@ Result<Directory*> directory_at(const std::string& path, Walk& walk) {
   auto found = directories.find(path);
   if (found != directories.end()) return {&found->second, Refusal::none};
   int descriptor = -1;
+  std::uint64_t mount = 0;
   if (path == "/" || path == ".") {
     descriptor = retrying(
         [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY); });
@@ -172,6 +181,13 @@ Result<Directory*> directory_at(const std::string& path, Walk& walk) {
           [&] { return ::open(path.c_str(), posix::walk_only_flag() | O_DIRECTORY | O_CLOEXEC); });
     }
     if (descriptor < 0) return refused<Directory*>(refusal_of_host_error(errno));
+    mount = posix::mount_of(descriptor, "");
+    // The run's own directory, where it lies on another mount than the root.
+    if (path == "." && mount != 0 && mount != posix::mount_of(descriptor, "/") &&
+        posix::mounted_by_another_user(mount)) {
+      ::close(descriptor);
+      return refused<Directory*>(Refusal::foreign_mount);
+    }
   } else {
     auto [parent, name] = split_path(path);
     const Walk before = walk;
@@ -191,9 +207,11 @@ Result<Directory*> directory_at(const std::string& path, Walk& walk) {
       return refused<Directory*>(refusal, at == path ? "" : at);
     }
     descriptor = reached.value.descriptor;
+    mount = reached.value.mount;
   }
   Directory& directory = directories[path];
   directory.descriptor = descriptor;
+  directory.mount = mount;
   return {&directory, Refusal::none};
 }
 

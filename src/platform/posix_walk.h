@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -45,6 +46,7 @@ struct Directory {
   bool asked_apart = false;   ///< Its names are asked of the host one by one: a network
                               ///< client's listing may lag behind other machines' changes.
   std::vector<Looked> looks;  ///< The names looked at in it, until the run changes them.
+  std::uint64_t mount = 0;    ///< The mount it lies on, where known.
   bool owner_known = false;   ///< `owner` has been asked.
   uid_t owner = 0;            ///< The directory's owner.
 };
@@ -65,10 +67,11 @@ struct Walk {
 /// An entry opened at the end of a walk, and where it turned out to lie.
 struct Reached {
   int descriptor = -1;
-  std::string directory;   ///< The directory holding it, as reached.
-  std::string name;        ///< Its name there.
-  bool by_kernel = false;  ///< Reached through a link that the kernel resolved.
-  int error = 0;           ///< errno of the open that failed, or 0.
+  std::string directory;    ///< The directory holding it, as reached.
+  std::string name;         ///< Its name there.
+  bool by_kernel = false;   ///< Reached through a link that the kernel resolved.
+  int error = 0;            ///< errno of the open that failed, or 0.
+  std::uint64_t mount = 0;  ///< The mount it lies on, where known.
 };
 
 /// A name in a directory as one path ("." stands for the directory itself).

@@ -5,12 +5,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "robustness/shared_host.h"
@@ -162,4 +169,136 @@ TEST(HostileMember, AMembersTwinNeverShadowsTheOwnersFile) {
     EXPECT_NE(display.find("first"), std::string::npos);
     EXPECT_EQ(display.find("member"), std::string::npos);
   }
+}
+
+namespace {
+
+// The member's FUSE file system, mounted on a directory of the member's in the board while
+// the object lives; it is stopped and unmounted at the end even where a request hangs.
+class MembersMount {
+ public:
+  MembersMount(const std::string& mountpoint, const std::string& link_target)
+      : mountpoint_(mountpoint) {
+    server_ = ::fork();
+    if (server_ == 0) {
+      std::string member = std::to_string(other_member.uid);
+      std::string claimed = std::to_string(board_user.uid);
+      ::execl(TAVOK_HOSTILE_FUSE_SERVER, TAVOK_HOSTILE_FUSE_SERVER, mountpoint.c_str(),
+              member.c_str(), claimed.c_str(), link_target.c_str(), nullptr);
+      ::_exit(127);
+    }
+    // Mounted within ten seconds, or never.
+    for (int wait = 0; wait < 200 && !mounted(); ++wait)
+      ::usleep(50000);
+  }
+  ~MembersMount() {
+    stop();
+    ::umount2(mountpoint_.c_str(), MNT_DETACH);
+  }
+
+  // Stops the server: a request it never answered then fails, and its run ends.
+  void stop() {
+    std::lock_guard<std::mutex> once(stopping_);
+    if (server_ > 0) {
+      ::kill(server_, SIGKILL);
+      ::waitpid(server_, nullptr, 0);
+      server_ = -1;
+    }
+  }
+  MembersMount(const MembersMount&) = delete;
+  MembersMount& operator=(const MembersMount&) = delete;
+
+  // True when the mount table holds the mount, made by the member.
+  bool mounted() const {
+    std::string table = read_file("/proc/self/mountinfo").value_or("");
+    std::size_t at = table.find(" " + mountpoint_ + " ");
+    if (at == std::string::npos) return false;
+    std::string line = table.substr(at, table.find('\n', at) - at);
+    return line.find("user_id=" + std::to_string(other_member.uid)) != std::string::npos;
+  }
+
+ private:
+  std::string mountpoint_;
+  pid_t server_ = -1;
+  std::mutex stopping_;
+};
+
+// Stops the member's server once `seconds` have passed, unless let off first: a run that waits
+// on a request the server never answers cannot be killed until then.
+class Watchdog {
+ public:
+  Watchdog(MembersMount& mount, int seconds)
+      : thread_([this, &mount, seconds] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!woken_.wait_for(lock, std::chrono::seconds(seconds), [this] { return off_; })) {
+            mount.stop();
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      off_ = true;
+    }
+    woken_.notify_one();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool off_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+TEST(HostileMember, NoRunEntersAMembersFuseMount) {
+  SKIP_FOR_WINDOWS_BUILD("FUSE mounts are the POSIX host's");
+  NEEDS_ROOT();
+  if (std::string(TAVOK_HOSTILE_FUSE_SERVER).empty()) {
+    GTEST_SKIP() << "the tests' FUSE server needs libfuse3 to build (Debian libfuse3-dev)";
+  }
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "this host has no /dev/fuse";
+  Outside outside;
+  Board board;
+  set_up_group_board(board, board_user.uid);
+  group_directory(board, "misc", other_member);
+  MembersMount mount(board.at("misc"), outside.place.at("secret"));
+  if (!mount.mounted()) GTEST_SKIP() << "the member's FUSE file system could not be mounted";
+  const std::string before = outside.snapshot();
+  // Its server says the board's user owns its link to the owner's file, and never answers a
+  // lookup of misc/hang: each run is refused at once, and ends.
+  const Attack attacks[] = {
+      {"a link that the server says the owner made",
+       nullptr,
+       false,
+       {"8 misc/show.ans"},
+       75,
+       "FUSE file system that another user mounted"},
+      {"a lookup that the server never answers",
+       nullptr,
+       false,
+       {"8 misc/hang/show.ans"},
+       75,
+       "FUSE file system that another user mounted"},
+      {"the companion's -C into the mount",
+       nullptr,
+       true,
+       {"-C", "{board}/misc/hang", "init"},
+       1,
+       "FUSE file system that another user mounted"},
+  };
+  for (const Attack& attack : attacks) {
+    SCOPED_TRACE(attack.what);
+    std::vector<std::string> words = with_board(attack.words, board);
+    Watchdog watchdog(mount, 25);
+    Finished run = attack.companion ? run_program(TAVOK_LIST_BINARY, words, board.path(), "", 20)
+                                    : run_program(TAVOK_BINARY, words, board.path(), "", 20);
+    EXPECT_EQ(run.signal, 0) << "killed after 20 seconds";
+    EXPECT_EQ(run.status, attack.status) << run.errors;
+    EXPECT_NE(run.errors.find(attack.said), std::string::npos) << run.errors;
+  }
+  EXPECT_EQ(outside.snapshot(), before);
 }
