@@ -2,6 +2,7 @@
 
 #include "files/refusals.h"
 #include "platform/platform.h"
+#include "shared/shown_line.h"
 
 namespace {
 
@@ -26,9 +27,11 @@ void put(std::string_view bytes) {
   note(platform::write_standard_output(bytes));
 }
 
-void say(const std::string& line) { put(line + "\n"); }
+void say(const std::string& line) { put(shown_on_one_line(line)); }
 
-void complain(const std::string& line) { platform::write_diagnostic("tavok-list: " + line + "\n"); }
+void complain(const std::string& line) {
+  platform::write_diagnostic(shown_on_one_line("tavok-list: " + line));
+}
 
 int finish_output(int status) {
   if (closed_at_start) {

@@ -16,10 +16,11 @@ void begin_output();
 /// Writes bytes to standard output as they are.
 void put(std::string_view bytes);
 
-/// Writes a line to standard output.
+/// Writes a line to standard output, one line whatever the names in it hold: each byte that a
+/// terminal would act on shown by its number, as tavok's line on standard error shows it.
 void say(const std::string& line);
 
-/// Writes "tavok-list: " and the line to standard error.
+/// Writes "tavok-list: " and the line to standard error, shown as say shows a line.
 void complain(const std::string& line);
 
 /// Closes standard output; where a write or the close failed, or standard output was closed

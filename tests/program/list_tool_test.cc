@@ -336,7 +336,7 @@ TEST(ListTool, UsageMistakesSayWhatIsWrong) {
       {{"name"}, "name needs tavok's arguments, such as 8 /bbs/misc/oneliner.ans"},
       {{"next", "4", "5"}, "next takes one word at most, the frame colour; not 5"},
       {{"next", "\r"},
-       "next takes the frame colour, a digit 1 to 9, as tavok's first argument; not \"\r\""},
+       "next takes the frame colour, a digit 1 to 9, as tavok's first argument; not \"\\x0d\""},
       {{"next", "x"},
        "next takes the frame colour, a digit 1 to 9, as tavok's first argument; not \"x\""},
   };
