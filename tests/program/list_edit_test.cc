@@ -4,9 +4,9 @@
 // kept for another try.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "support/board.h"
 #include "support/display_bytes.h"
@@ -55,7 +55,6 @@ const std::string list = "Caf\x82\r\n\xC4\xB3 box\r\nthree\r\n End \r\nafter End
 }  // namespace
 
 TEST(ListEdit, TheEntriesComeBackAsCp437AndTheRestAsItWas) {
-  SKIP_FOR_WINDOWS_BUILD("the editor is a shell script");
   struct Case {
     std::string name;
     std::string sed;      // the editor: sed -i with this script
@@ -95,7 +94,6 @@ TEST(ListEdit, TheEntriesComeBackAsCp437AndTheRestAsItWas) {
 }
 
 TEST(ListEdit, EveryByteAnEntryMayHoldMakesTheRoundTrip) {
-  SKIP_FOR_WINDOWS_BUILD("the editor is a shell script");
   std::string every;
   for (int byte = 1; byte < 256; ++byte)
     if (byte != '\r' && byte != '\n' && byte != 0x1a) every += static_cast<char>(byte);
@@ -112,7 +110,6 @@ TEST(ListEdit, EveryByteAnEntryMayHoldMakesTheRoundTrip) {
 }
 
 TEST(ListEdit, AnEditThatCannotBeTheListIsKeptForAnotherTry) {
-  SKIP_FOR_WINDOWS_BUILD("the editor is a shell script");
   struct Case {
     std::string sed;
     std::string says;  // what follows "PATH:" on the first line of standard error
@@ -162,7 +159,6 @@ TEST(ListEdit, AnEditThatCannotBeTheListIsKeptForAnotherTry) {
 }
 
 TEST(ListEdit, AListThatCannotMakeTheRoundTripIsRefusedBeforeTheEditor) {
-  SKIP_FOR_WINDOWS_BUILD("the editor is a shell script");
   struct Case {
     std::string list;
     std::string says;  // all of standard error
@@ -191,7 +187,6 @@ TEST(ListEdit, AListThatCannotMakeTheRoundTripIsRefusedBeforeTheEditor) {
 }
 
 TEST(ListEdit, TheEditorIsChosenAndRunWithoutAShell) {
-  SKIP_FOR_WINDOWS_BUILD("the editor is a shell script");
   EditBoard edit;
   edit.board.write("tavok.txt", "one\r\nEnd\r\n");
   // VISUAL before EDITOR, split into plain words; the copy's path (a blank and a ";" in it)
@@ -279,4 +274,26 @@ TEST(ListEdit, TheCopyIsKeptOnlyWhereNoOneElseCanReachIt) {
   Finished fresh = edit.edit(edit.script("editor", "sed -i s/new/newer/ \"$1\""));
   EXPECT_EQ(fresh.status, 0) << fresh.errors;
   EXPECT_EQ(edit.board.read("tavok.txt"), "newer\r\nEnd\r\n");
+}
+
+TEST(ListEdit, TheWindowsBuildRunsTheEditorItIsGiven) {
+  // tavok-list.exe under wine, beside the tavok.exe under test: the copy goes to the user's
+  // local application data, and the editor is started without a shell between.
+  if (!program_is_windows_build()) GTEST_SKIP() << "only where the Windows build is tested";
+  std::string windows_list = std::string(TAVOK_WINDOWS_LIST);
+  if (::access(windows_list.c_str(), R_OK) != 0) GTEST_SKIP() << windows_list << " not built";
+  Board board;
+  board.write("tavok.txt", "one\r\nEnd\r\nafter\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  board.write("new.txt", "Caf\xC3\xA9\r\ntwo\r\n");
+  Finished edited =
+      run_program("/usr/bin/env",
+                  {"-u", "VISUAL", "EDITOR=cmd.exe /c copy /y " + host_path(board.at("new.txt")),
+                   "/usr/bin/wine", windows_list, "edit"},
+                  board.path(), "", 60);
+  EXPECT_EQ(edited.status, 0) << edited.errors;
+  EXPECT_EQ(board.read("tavok.txt"), "Caf\x82\r\ntwo\r\nEnd\r\nafter\r\n");
+  EXPECT_EQ(board.read("tavok.bak"), "one\r\nEnd\r\nafter\r\n");
+  Finished run = run_tavok({"8 show.ans"}, board.path());
+  EXPECT_EQ(run.status, 0) << run.errors;
 }

@@ -18,6 +18,14 @@ std::string utf16(const std::string& text, bool mark) {
   return bytes;
 }
 
+// A directory of the built programs by the names the remedies call them.
+void put_programs_in(const Board& programs) {
+  // A script rather than a link: the Windows build's runner finds its own place by its path.
+  programs.write("tavok", "#!/bin/sh\nexec '" TAVOK_BINARY "' \"$@\"\n");
+  std::filesystem::permissions(programs.at("tavok"), std::filesystem::perms::owner_all);
+  std::filesystem::create_symlink(TAVOK_LIST_BINARY, programs.at("tavok-list"));
+}
+
 // Runs a command line in the board through the shell, the built programs first on its path.
 Finished shell(const Board& board, const Board& programs, const std::string& command) {
   return run_program("/bin/sh", {"-c", "PATH=" + programs.path() + ":$PATH; " + command},
@@ -27,10 +35,8 @@ Finished shell(const Board& board, const Board& programs, const std::string& com
 }  // namespace
 
 TEST(ListRemedies, EachCommandAMessageGivesMendsTheBoard) {
-  SKIP_FOR_WINDOWS_BUILD("the remedies are run by a POSIX shell");
   Board programs;
-  std::filesystem::create_symlink(TAVOK_BINARY, programs.at("tavok"));
-  std::filesystem::create_symlink(TAVOK_LIST_BINARY, programs.at("tavok-list"));
+  put_programs_in(programs);
   struct Case {
     std::string list;      // empty: no list ("-" an empty one)
     std::string position;  // empty: no position file
@@ -90,9 +96,8 @@ TEST(ListRemedies, EachCommandAMessageGivesMendsTheBoard) {
 }
 
 TEST(ListRemedies, CheckOfAPlaceWithoutABoardNamesTheBoard) {
-  SKIP_FOR_WINDOWS_BUILD("the remedies are run by a POSIX shell");
   Board programs;
-  std::filesystem::create_symlink(TAVOK_LIST_BINARY, programs.at("tavok-list"));
+  put_programs_in(programs);
   Board elsewhere;
   Board board;
   board.write("tavok.txt", "A\r\nEnd\r\n");
