@@ -22,8 +22,11 @@
 
 namespace {
 
-// An edit far longer than any list tavok reads is no list.
-constexpr std::size_t largest_edit = std::size_t{64} << 20;
+// The most an edit of the list may hold: far more than any list grows to in an editor (its
+// UTF-8 takes up to three bytes for each CP437 one), far less than memory.
+std::size_t largest_edit(const EditableList& list) {
+  return (std::size_t{64} << 20) + 4 * list.bytes.size();
+}
 
 // The files of a board's edit in the private directory.
 struct EditFiles {
@@ -174,17 +177,16 @@ std::optional<EditFiles> prepare_edit(const EditableList& list) {
   std::string key =
       directory.path + (directory.path.find('\\') != std::string::npos ? "\\" : "/") + board_key();
   EditFiles files{key + ".txt", key + ".was"};
-  platform::Result<std::string> kept = platform::read_private_file(files.copy, largest_edit);
+  platform::Result<std::string> kept = platform::read_private_file(files.copy, largest_edit(list));
   if (kept.refusal == platform::Refusal::none) {
-    platform::Result<std::string> was = platform::read_private_file(files.was, largest_edit);
+    platform::Result<std::string> was = platform::read_private_file(files.was, largest_edit(list));
     if (was.refusal == platform::Refusal::none && was.value == list.bytes) {
       say("taking up the edit kept in " + files.copy);
       return files;
     }
     complain(files.copy + " holds an edit of this board begun when " + list_name +
-             " was otherwise; take what you need from it, then remove it to start anew: rm " +
-             platform::quoted_path(files.copy) + " " + platform::quoted_path(files.was) +
-             "; nothing was changed");
+             " was otherwise; take what you need from it, then remove it to start anew: " +
+             platform::remove_files_command(files.copy, files.was) + "; nothing was changed");
     return std::nullopt;
   }
   if (platform::Refusal refusal = platform::write_private_file(files.was, list.bytes);
@@ -214,8 +216,8 @@ int put_back(const EditableList& list, const std::vector<std::string>& entries,
     complain(std::string(list_name) +
              " changed while it was being edited, and is left as it "
              "is now; the edit is kept in " +
-             files.copy + ": take what you need from it, then remove it: rm " +
-             platform::quoted_path(files.copy) + " " + platform::quoted_path(files.was));
+             files.copy + ": take what you need from it, then remove it: " +
+             platform::remove_files_command(files.copy, files.was));
     return 1;
   }
   change_list(bytes);
@@ -246,7 +248,8 @@ int edit_list(const CommandLine&) {
   if (!files) return 1;
   platform::EditorCommand editor = platform::editor_command();
   platform::EditorEnd end = platform::run_editor(editor.words, files->copy);
-  platform::Result<std::string> text = platform::read_private_file(files->copy, largest_edit);
+  platform::Result<std::string> text =
+      platform::read_private_file(files->copy, largest_edit(*list));
   bool changed = text.refusal == platform::Refusal::none && text.value != copy_of(*list);
   if (!end.started || end.status != 0) {
     tell_editor_failure(editor, end);
@@ -259,7 +262,12 @@ int edit_list(const CommandLine&) {
     return 1;
   }
   if (text.refusal != platform::Refusal::none) {
-    complain(files->copy + ": cannot read the edit back; " + list_name + " is left as it was");
+    complain(files->copy + ": cannot read the edit back (" +
+             (text.refusal == platform::Refusal::no_space
+                  ? std::string("it has grown past any list")
+                  : "it is no file of this user's") +
+             "); " + list_name + " is left as it was");
+    remove_edit(*files);
     return 1;
   }
   std::optional<std::vector<std::string>> entries = entries_of(text.value, files->copy);

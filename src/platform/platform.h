@@ -481,6 +481,9 @@ struct EditorEnd {
   int signal = 0;                   ///< The signal that ended it, or 0.
 };
 
+/// The command that removes two files, in the host's shell.
+std::string remove_files_command(const std::string& one, const std::string& other);
+
 /// Runs the editor on the file, with no shell between, the keys that interrupt going to the
 /// editor alone, and waits for it to end.
 EditorEnd run_editor(const std::vector<std::string>& words, const std::string& file);

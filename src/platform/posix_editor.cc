@@ -160,6 +160,10 @@ EditorCommand editor_command() {
   return {{on_path("editor") ? "editor" : "vi"}, ""};
 }
 
+std::string remove_files_command(const std::string& one, const std::string& other) {
+  return "rm " + quoted_path(one) + " " + quoted_path(other);
+}
+
 EditorEnd run_editor(const std::vector<std::string>& words, const std::string& file) {
   std::vector<char*> arguments;
   for (const std::string& word : words)

@@ -134,6 +134,10 @@ EditorCommand editor_command() {
   return {{"notepad.exe"}, ""};
 }
 
+std::string remove_files_command(const std::string& one, const std::string& other) {
+  return "del " + quoted_path(one) + " " + quoted_path(other);
+}
+
 EditorEnd run_editor(const std::vector<std::string>& words, const std::string& file) {
   std::wstring command_line;
   for (const std::string& word : words)
