@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "shared/palette.h"
+#include "shared/shown_line.h"
 #include "view/colours.h"
 #include "view/cp437.h"
 
@@ -111,8 +112,12 @@ std::string terminal_preview(const std::vector<Screen>& screens) {
 
 std::string html_head(const std::string& title) {
   std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>";
-  for (char byte : title)
-    out += escaped(static_cast<unsigned char>(byte));
+  // The name as the host spells it (UTF-8), its control bytes shown by their numbers.
+  std::string shown = shown_on_one_line(title);
+  shown.pop_back();  // its line feed
+  for (char byte : shown)
+    out += byte == '&' || byte == '<' || byte == '>' ? escaped(static_cast<unsigned char>(byte))
+                                                     : std::string(1, byte);
   return out +
          "</title>\n<style>\n"
          "body { background: #202020; margin: 0; padding: 8px; }\n"

@@ -53,6 +53,9 @@ TEST(TerminalPreview, BlinkAndAnErasedRestAreShown) {
 TEST(HtmlPreview, RunsOfOneColourShareASpanAndTextIsEscaped) {
   std::string page = html_preview(two_colours(), "a<b>&c");
   EXPECT_NE(page.find("<title>a&lt;b&gt;&amp;c</title>"), std::string::npos);
+  // A name in UTF-8 keeps its characters; a control byte in it is shown by its number.
+  EXPECT_NE(html_preview({}, "Caf\xc3\xa9 \x1b[2J").find("<title>Caf\xc3\xa9 \\x1b[2J</title>"),
+            std::string::npos);
   EXPECT_NE(page.find("<pre class=\"screen\">\n"
                       "<span style=\"color:#AAAAAA;background:#000000\">a</span>"
                       "<span style=\"color:#FFFFFF;background:#0000AA\">&lt;&amp;</span>"
