@@ -54,6 +54,24 @@ std::string shown_byte(char byte) {
   return std::string("the byte ") + code;
 }
 
+// The complete name of a file's components on a drive: the letter, a colon, and a backslash
+// before each component (or alone, for the root).
+Text complete_name(char letter, const std::vector<NameComponent>& components) {
+  std::size_t length = 3;
+  for (const NameComponent& component : components)
+    length += component.text.size() + 1;
+  Text complete;
+  complete.reserve(length);
+  complete += letter;
+  complete += ':';
+  if (components.empty()) complete += '\\';
+  for (const NameComponent& component : components) {
+    complete += '\\';
+    complete += component.text;
+  }
+  return complete;
+}
+
 }  // namespace
 
 std::optional<Text> short_component(const Text& component) {
@@ -136,17 +154,7 @@ ResolvedName resolve_name(const Text& name, const Drive& drive, const Site& site
     start = end + 1;
   }
 
-  std::size_t length = 3;
-  for (const NameComponent& component : resolved.components)
-    length += component.text.size() + 1;
-  resolved.complete.reserve(length);
-  resolved.complete += drive.letter;
-  resolved.complete += ':';
-  if (resolved.components.empty()) resolved.complete += '\\';
-  for (const NameComponent& component : resolved.components) {
-    resolved.complete += '\\';
-    resolved.complete += component.text;
-  }
+  resolved.complete = complete_name(drive.letter, resolved.components);
   if (resolved.complete.size() > max_complete_length) {
     raise_failure(failure::bad_file_name, site, as_typed(name),
                   "the complete name " + resolved.complete + " has " +
