@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -19,7 +20,9 @@ const char* const bash_completion = "/usr/share/bash-completion/bash_completion"
 std::set<std::string> replies(const std::string& program, const std::string& line,
                               const std::string& directory) {
   std::string function = "_" + std::regex_replace(program, std::regex("-"), "_");
-  std::string script = std::string("source ") + bash_completion +
+  // The built tavok-list first on the path, for the completions that ask it about the board.
+  std::string programs = std::filesystem::path(TAVOK_LIST_BINARY).parent_path().string();
+  std::string script = "PATH=" + programs + ":$PATH\nsource " + bash_completion +
                        "\nsource " TAVOK_SOURCE_DIR "/completions/" + program +
                        "\nCOMP_LINE=\"$1\"; COMP_POINT=${#COMP_LINE}\n"
                        "read -ra COMP_WORDS <<< \"$COMP_LINE\"\n"
@@ -45,6 +48,9 @@ TEST(Completion, EachProgramOffersItsWordsAndFiles) {
   board.make_directory("misc");
   board.write("tavok.txt", "");
   board.write("misc/show.ans", "");
+  board.make_directory("lists");
+  board.write("lists/tavok.txt", "one\r\ntwo\r\nthree\r\nEnd\r\n");
+  board.write("lists/tavok.pla", " 2 \r\n");
   struct Case {
     std::string program;
     std::string line;
@@ -70,6 +76,9 @@ TEST(Completion, EachProgramOffersItsWordsAndFiles) {
       {"tavok-list", "tavok-list check --display misc/", {"misc/show.ans"}},
       {"tavok-list", "tavok-list fix --", {"--from-utf8", "--from-utf16", "--after-end"}},
       {"tavok-list", "tavok-list next ", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+      {"tavok-list", "tavok-list seek ", {}},  // the board here has no entries
+      {"tavok-list", "tavok-list -C lists remove ", {"1", "2", "3"}},
+      {"tavok-list", "tavok-list -C lists seek 1", {"1"}},
       {"tavok-list", "tavok-list name 8 mi", {"misc"}},
   };
   for (const Case& c : cases) {
