@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -70,6 +71,12 @@ std::vector<gid_t> groups_of(uid_t user, gid_t fallback) {
 
 Refusal act_as_owner_of_current_directory() {
   if (::geteuid() != 0) return Refusal::none;
+  // Another user's FUSE server would say who owns the directory, and might never answer.
+  std::uint64_t mount = posix::mount_of(AT_FDCWD, ".");
+  if (mount != 0 && mount != posix::mount_of(AT_FDCWD, "/") &&
+      posix::mounted_by_another_user(mount)) {
+    return Refusal::foreign_mount;
+  }
   struct stat here {};
   if (retrying([&] { return ::stat(".", &here); }) != 0) return refusal_of_host_error(errno);
   if (here.st_uid == 0) return Refusal::none;  // a board of root's own

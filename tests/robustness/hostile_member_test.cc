@@ -300,5 +300,13 @@ TEST(HostileMember, NoRunEntersAMembersFuseMount) {
     EXPECT_EQ(run.status, attack.status) << run.errors;
     EXPECT_NE(run.errors.find(attack.said), std::string::npos) << run.errors;
   }
+  // A root run whose current directory is the mount takes on no owner that its server names.
+  Watchdog watchdog(mount, 25);
+  Finished inside = run_program(TAVOK_BINARY, {"8 show.ans"}, board.at("misc"), "", 20);
+  EXPECT_EQ(inside.signal, 0) << "killed after 20 seconds";
+  EXPECT_EQ(inside.status, 70);
+  EXPECT_NE(inside.errors.find("tavok: the current directory: Permission denied"),
+            std::string::npos)
+      << inside.errors;
   EXPECT_EQ(outside.snapshot(), before);
 }
