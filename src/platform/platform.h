@@ -9,20 +9,26 @@
 //
 // POSIX (posix_*.cc, each named for its job; the walk of names in posix_walk.cc; Linux-only
 // calls in posix_linux.cc, their plain POSIX stand-ins in posix_portable.cc):
-// - Names are walked from a descriptor of each directory, opened once a run and kept with
-//   one listing of the directory; no path is walked by name twice. A symbolic link met
-//   anywhere on the way (a directory or the last component) is followed only when it belongs
-//   to the user running the program or to root; a loop of links and more than 40 links are
-//   refused each as such. On Linux a link is checked and read through one descriptor of the
-//   link itself; elsewhere it is checked, read and checked again by name. Links of the
-//   process file system (/proc/self/fd/1, which /dev/stdout leads to) are opened by the
-//   kernel, never read as names.
+// - Names are walked from a descriptor of each directory, opened once a run; no path is walked
+//   by name twice. A name is looked up as spelled (each look kept for the run), and a
+//   directory is listed only where its own and its lower-case spelling cannot decide among
+//   matching entries. A symbolic link met anywhere on the way (a directory or the last
+//   component) is followed only when it belongs to the user running the program or to root
+//   and has one name; one that the run writes through only where no other user can move it
+//   (its directory writable by no one else, or sticky). A loop of links and more than 40
+//   links are refused each as such. On Linux a link is checked and read through one
+//   descriptor of the link itself; elsewhere it is checked, read and checked again by name.
+//   Links of the process file system (/proc/self/fd/1, which /dev/stdout leads to) are opened
+//   by the kernel, never read as names. On Linux a FUSE mount that another user made is never
+//   entered.
 // - A run of root whose current directory belongs to another user acts as that user (its
 //   groups too) before it opens any file, for good; in a directory of root it stays root.
 // - A replacement's new file is made with mode 0600 and given the owner (where the user may),
 //   group, permission bits and, on Linux, the access list of the file it replaces before its
-//   first byte; it is renamed from the directory's descriptor. New files of killed runs (this
-//   host, over a minute old, their process gone) are swept whatever owner they carry.
+//   first byte; it is renamed from the directory's descriptor. A file with other names that
+//   only writing in place would reach, in a directory that others can write, is refused. The
+//   run that shows the credit line sweeps the new files of killed runs (this host, over a
+//   minute old, their process gone) whatever owner they carry.
 // - A FIFO with a reader is written as a device; one without, or a socket, is refused at once.
 //   Holes of a sparse file are passed over where the file system can show them.
 //
@@ -33,10 +39,10 @@
 // running user, SYSTEM or the Administrators (checked by name, then opened by name: two steps),
 // and the file's path is the one its handle really has. A replacement is one MoveFileExW; the
 // new file gets the old one's hidden, system and archive marks and, where the old access list
-// has entries of its own, that list; owners are not copied. A run removes the new files that
-// killed runs on this host left (over a minute old, process gone), keeps an older build's
-// backups and puts one back where a file to be read is missing. There is no root to leave, and
-// holes are read as the zeros they hold.
+// has entries of its own, that list; owners are not copied. The run that shows the credit
+// line removes the new files that killed runs on this host left (over a minute old, process
+// gone); every run keeps an older build's backups and puts one back where a file to be read is
+// missing. There is no root to leave, and holes are read as the zeros they hold.
 //
 // Each host words the remedies of the diagnostic line for its own shell (posix_advice.cc,
 // win32_advice.cc), so the host-neutral files hold no command of either.
