@@ -157,3 +157,19 @@ TEST(ListChange, RefusalsSayWhyAndChangeNothing) {
   EXPECT_EQ(init.status, 2);
   EXPECT_TRUE(empty.names().empty());
 }
+
+TEST(ListChange, EachChangeKeepsTheListAsItStoodUnderANewName) {
+  Board board;
+  const std::string list = "one\r\ntwo\r\nthree\r\nEnd\r\n";
+  board.write("tavok.txt", list);
+  board.write("tavok.pla", " 1 \r\n");
+  Finished first = list_tool({"remove", "3"}, board);
+  EXPECT_EQ(first.status, 0) << first.errors;
+  Finished second = list_tool({"remove", "2"}, board);
+  EXPECT_EQ(second.status, 0) << second.errors;
+  EXPECT_EQ(board.read("tavok.txt"), "one\r\nEnd\r\n");
+  EXPECT_EQ(board.read("tavok.bak"), list);
+  EXPECT_EQ(board.read("tavok.bak.2"), "one\r\ntwo\r\nEnd\r\n");
+  EXPECT_NE(second.output.find("tavok.bak.2: the list as it was"), std::string::npos)
+      << second.output;
+}
