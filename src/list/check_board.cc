@@ -70,11 +70,11 @@ LineEnds check_line_ends(ListSource& source, Findings& findings) {
 }
 
 // What is wrong with one line of the list; `last_entry` is the number of the list's last entry.
-void check_line(const std::string& line, std::size_t number, std::size_t last_entry,
-                Findings& findings) {
-  if (line.size() > max_line_length) {
+void check_line(const std::string& line, std::size_t length, std::size_t number,
+                std::size_t last_entry, Findings& findings) {
+  if (length > max_line_length) {
     find(findings, list_name, number,
-         "a line of " + std::to_string(line.size()) + " bytes: tavok fails with 5 at a line over " +
+         "a line of " + std::to_string(length) + " bytes: tavok fails with 5 at a line over " +
              line_limit_text() + "; shorten it");
   }
   if (line.find('\0') != std::string::npos)
@@ -88,7 +88,7 @@ void check_line(const std::string& line, std::size_t number, std::size_t last_en
          "an empty entry: the board shows an empty box; write one or remove it");
   }
   long width = visible_width(std::string(trimmed(line)));
-  if (width > box::text_width) {
+  if (width > box::text_width && length == line.size()) {  // a cut line is too long already
     find(findings, list_name, number,
          "the entry is " + std::to_string(width) + " columns wide: it is cut at " +
              std::to_string(box::text_width) + "; shorten it");
@@ -168,7 +168,7 @@ void check_list(Findings& findings) {
       rewind_source(source);
       ListLine line;
       while (next_line(source, line))
-        check_line(line.bytes, source.number, last_entry, findings);
+        check_line(line.bytes, source.length, source.number, last_entry, findings);
     }
   }
   close_file(list_channel);

@@ -83,6 +83,14 @@ void plan_lines(ListSource& source, bool moves_after_end, FixPlan& plan) {
     if (plan.terminator != 0 && unread_line(line.bytes, past_end_mark)) ++unread;
     if (plan.terminator == 0 && source.number > 1 && trimmed(line.bytes) == "End")
       plan.terminator = source.number;
+    if (source.length > longest_line_held) {
+      plan.refusal = std::string(list_name) + ":" + std::to_string(source.number) + ": a line of " +
+                     std::to_string(source.length) + " bytes, more than fix " + "holds (" +
+                     with_commas(longest_line_held) + "): tavok fails with 5 at a line over " +
+                     line_limit_text() +
+                     "; shorten it, then run tavok-list fix; nothing was changed";
+      return;
+    }
     FixedLine fixed = fixed_line(plan, line.bytes);
     converted += fixed.fix == LineFix::converted ? 1 : 0;
     if (fixed.fix == LineFix::unstorable) {

@@ -51,8 +51,10 @@ long visible_width(const std::string& entry) {
   return static_cast<long>(entry.size()) - invisible_bytes(entry);
 }
 
-std::string line_limit_text() {
-  std::string digits = std::to_string(max_line_length);
+std::string line_limit_text() { return with_commas(max_line_length); }
+
+std::string with_commas(std::size_t number) {
+  std::string digits = std::to_string(number);
   for (std::size_t at = digits.size(); at > 3; at -= 3)
     digits.insert(at - 3, ",");
   return digits;

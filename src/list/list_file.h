@@ -40,6 +40,9 @@ long visible_width(const std::string& entry);
 /// The longest line tavok reads, as the messages write it: "32,766".
 std::string line_limit_text();
 
+/// A number as the messages write it, its thousands set apart by commas: "1,048,576".
+std::string with_commas(std::size_t number);
+
 /// The bytes as UTF-8 for a terminal, each as the CP437 character it shows.
 std::string shown_as_utf8(const std::string& bytes);
 

@@ -39,6 +39,35 @@ std::optional<std::pair<LineEnd, std::size_t>> line_end_at(const ListSource& sou
   return std::pair{LineEnd::cr, end + 1};
 }
 
+// Takes the bytes of the line being read, up to `keep`, out of the text: the first of them into
+// `line`, up to the most a line may hold, the rest only counted.
+void set_aside(ListSource& source, ListLine& line, std::size_t keep) {
+  if (source.set_aside == 0) line.bytes.clear();
+  std::size_t bytes = keep - source.start;
+  line.bytes.append(source.text, source.start,
+                    std::min(bytes, longest_line_held - line.bytes.size()));
+  source.set_aside += bytes;
+  source.text.erase(0, keep);
+  source.start = 0;
+}
+
+// Hands out the line from its start to `end` (the bytes set aside before it first), ended by
+// `kind`; the next line begins at `next`.
+void hand_out(ListSource& source, ListLine& line, std::size_t end, std::size_t next, LineEnd kind) {
+  if (source.set_aside > 0) {
+    set_aside(source, line, end);
+    next -= end;
+    source.length = source.set_aside;
+    source.set_aside = 0;
+  } else {
+    source.length = end - source.start;
+    line.bytes.assign(source.text, source.start, std::min(source.length, longest_line_held));
+  }
+  line.end = kind;
+  source.start = next;
+  ++source.number;
+}
+
 }  // namespace
 
 void Utf16Decoder::feed(std::string_view bytes, std::string& text) {
@@ -93,28 +122,24 @@ bool next_line(ListSource& source, ListLine& line) {
   for (;;) {
     std::size_t end = source.text.find_first_of("\r\n", from);
     if (end == std::string::npos && source.at_end) {
-      if (source.start == source.text.size()) return false;
-      end = source.text.size();
-      line.bytes.assign(source.text, source.start, end - source.start);
-      line.end = LineEnd::none;
-      source.start = end;
-      ++source.number;
+      if (source.start == source.text.size() && source.set_aside == 0) return false;
+      hand_out(source, line, source.text.size(), source.text.size(), LineEnd::none);
       return true;
     }
     if (end != std::string::npos) {
       if (auto found = line_end_at(source, end)) {
-        line.bytes.assign(source.text, source.start, end - source.start);
-        line.end = found->first;
-        source.start = found->second;
-        ++source.number;
+        hand_out(source, line, end, found->second, found->first);
         return true;
       }
       from = end;  // a CR whose line end the next block decides
     } else {
       from = source.text.size();
     }
-    // What is handed out goes once it is most of the text: each byte is moved a few times.
-    if (source.start > 0 && source.start >= source.text.size() / 2) {
+    if (source.set_aside > 0 || from - source.start > longest_line_held) {
+      set_aside(source, line, from);  // a line too long to hold whole
+      from = 0;
+    } else if (source.start > 0 && source.start >= source.text.size() / 2) {
+      // What is handed out goes once it is most of the text: each byte is moved a few times.
       source.text.erase(0, source.start);
       from -= source.start;
       source.start = 0;

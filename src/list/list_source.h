@@ -20,6 +20,10 @@ enum class SourceEncoding {
   utf16_big,     ///< UTF-16 big-endian, after its mark where it has one, as UTF-8.
 };
 
+/// The most bytes of one line that a source holds: past them a line is only counted (tavok
+/// itself reads no line over 32,766 bytes).
+inline constexpr std::size_t longest_line_held = 1 << 20;
+
 /// UTF-16 decoded a block at a time: a unit or a surrogate pair cut by a block's end waits for
 /// the next.
 struct Utf16Decoder {
@@ -46,6 +50,8 @@ struct ListSource {
   std::string text;           ///< Text read and not yet handed out as lines.
   std::size_t start = 0;      ///< Where in `text` the next line begins.
   std::size_t number = 0;     ///< The number of the line handed out last, from 1.
+  std::size_t length = 0;     ///< Its length: more than its bytes where it was cut.
+  std::size_t set_aside = 0;  ///< Bytes of the line being read taken out of `text` so far.
 };
 
 /// Opens the list (or a backup of it, by the host's name where `own_name`) for reading on a
@@ -56,7 +62,8 @@ ListSource open_list_source(int channel, const std::string& name, SourceEncoding
 /// Sets the source back to the file's first byte.
 void rewind_source(ListSource& source);
 
-/// The next line of the list into `line`; false after the last.
+/// The next line of the list into `line`; false after the last. A line longer than
+/// longest_line_held is handed out cut to that length, its whole length in `length`.
 bool next_line(ListSource& source, ListLine& line);
 
 /// Up to `size` first bytes of the file open on a channel, read from its start; the channel is

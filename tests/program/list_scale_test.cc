@@ -50,22 +50,26 @@ TEST(ListScale, FixOfALongListMakesEveryRepairInOnePassInBoundedTime) {
   EXPECT_EQ(checked.status, 0) << checked.output;
 }
 
-TEST(ListScale, CheckAndFixHoldNoMoreThanTheLongestLine) {
+TEST(ListScale, CheckAndFixHoldNoMoreThanALineOfAMebibyte) {
   if (program_is_windows_build()) GTEST_SKIP() << "the memory measured would be wine's";
-  // 10 MB of short lines, then one line of 4 MB. (A child's peak counts the pages it shared
-  // with this process before it started the program: this process holds little meanwhile.)
+  // 10 MB of short lines, then a line of 16 MiB: tavok reads none over 32,766 bytes, and fix
+  // holds none over a MiB. (A child's peak counts the pages it shared with this process
+  // before it started the program: this process holds little meanwhile.)
   Board board;
-  board.write("tavok.txt", lines_of_text("an entry ", 800000, "\r\n") + std::string(4 << 20, 'x') +
+  board.write("tavok.txt", lines_of_text("an entry ", 800000, "\r\n") + std::string(16 << 20, 'x') +
                                "\r\nEnd\r\n");
-  const std::string too_long =
-      "tavok.txt:800001: a line of 4194304 bytes: tavok fails with 5 at a line over 32,766; "
-      "shorten it\n";
   Finished checked = run_program(TAVOK_LIST_BINARY, {"check"}, board.path(), "", 30);
   EXPECT_EQ(checked.status, 1);
-  EXPECT_EQ(checked.output.substr(0, too_long.size()), too_long);
+  EXPECT_EQ(checked.output.substr(0, checked.output.find('\n') + 1),
+            "tavok.txt:800001: a line of 16777216 bytes: tavok fails with 5 at a line over "
+            "32,766; shorten it\n");
   Finished fixed = run_program(TAVOK_LIST_BINARY, {"fix", "--from-utf8"}, board.path(), "", 30);
   EXPECT_EQ(fixed.status, 1);
-  EXPECT_EQ(fixed.errors, "tavok-list: " + too_long);
-  // The list is 14 MB; a few copies of the longest line and the program's own pages fit.
-  EXPECT_LT(peak_kilobytes_of_children(), 48 * 1024);
+  EXPECT_EQ(fixed.errors,
+            "tavok-list: tavok.txt:800001: a line of 16777216 bytes, more than fix holds "
+            "(1,048,576): tavok fails with 5 at a line over 32,766; shorten it, then run "
+            "tavok-list fix; nothing was changed\n");
+  EXPECT_FALSE(board.read("tavok.bak"));
+  // The list is 26 MB; a few copies of a MiB and the program's own pages fit.
+  EXPECT_LT(peak_kilobytes_of_children(), 24 * 1024);
 }
