@@ -13,6 +13,15 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;  // a run takes many times as long, and shadow memory
+#else
+constexpr bool sanitized = false;
+#endif
+
+/// How long a run may take before it is killed: many times what it takes on a loaded machine.
+constexpr int seconds_allowed = sanitized ? 180 : 30;
+
 // The most memory any program that this test process waited for has held, in KiB. Each test
 // runs in a process of its own under ctest, so this is the largest of this test's runs.
 long peak_kilobytes_of_children() {
@@ -36,7 +45,8 @@ TEST(ListScale, FixOfALongListMakesEveryRepairInOnePassInBoundedTime) {
   constexpr std::size_t count = 200000;
   Board board;
   board.write("tavok.txt", lines_of_text("\xC3\xA9tude ", count, "\n"));
-  Finished fixed = run_program(TAVOK_LIST_BINARY, {"fix", "--from-utf8"}, board.path(), "", 20);
+  Finished fixed =
+      run_program(TAVOK_LIST_BINARY, {"fix", "--from-utf8"}, board.path(), "", seconds_allowed);
   ASSERT_EQ(fixed.status, 0) << fixed.errors;
   EXPECT_EQ(fixed.output,
             "tavok.txt: 200000 line ends made CR LF\n"
@@ -46,7 +56,7 @@ TEST(ListScale, FixOfALongListMakesEveryRepairInOnePassInBoundedTime) {
             "tavok.pla: made, at the first entry\n");
   EXPECT_EQ(board.read("tavok.txt"), lines_of_text("\x82tude ", count, "\r\n") + "End\r\n");
   EXPECT_EQ(board.read("tavok.bak"), lines_of_text("\xC3\xA9tude ", count, "\n"));
-  Finished checked = run_program(TAVOK_LIST_BINARY, {"check"}, board.path(), "", 20);
+  Finished checked = run_program(TAVOK_LIST_BINARY, {"check"}, board.path(), "", seconds_allowed);
   EXPECT_EQ(checked.status, 0) << checked.output;
 }
 
@@ -58,12 +68,13 @@ TEST(ListScale, CheckAndFixHoldNoMoreThanALineOfAMebibyte) {
   Board board;
   board.write("tavok.txt", lines_of_text("an entry ", 800000, "\r\n") + std::string(16 << 20, 'x') +
                                "\r\nEnd\r\n");
-  Finished checked = run_program(TAVOK_LIST_BINARY, {"check"}, board.path(), "", 30);
+  Finished checked = run_program(TAVOK_LIST_BINARY, {"check"}, board.path(), "", seconds_allowed);
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.output.substr(0, checked.output.find('\n') + 1),
             "tavok.txt:800001: a line of 16777216 bytes: tavok fails with 5 at a line over "
             "32,766; shorten it\n");
-  Finished fixed = run_program(TAVOK_LIST_BINARY, {"fix", "--from-utf8"}, board.path(), "", 30);
+  Finished fixed =
+      run_program(TAVOK_LIST_BINARY, {"fix", "--from-utf8"}, board.path(), "", seconds_allowed);
   EXPECT_EQ(fixed.status, 1);
   EXPECT_EQ(fixed.errors,
             "tavok-list: tavok.txt:800001: a line of 16777216 bytes, more than fix holds "
@@ -71,5 +82,7 @@ TEST(ListScale, CheckAndFixHoldNoMoreThanALineOfAMebibyte) {
             "tavok-list fix; nothing was changed\n");
   EXPECT_FALSE(board.read("tavok.bak"));
   // The list is 26 MB; a few copies of a MiB and the program's own pages fit.
-  EXPECT_LT(peak_kilobytes_of_children(), 24 * 1024);
+  if (!sanitized) {
+    EXPECT_LT(peak_kilobytes_of_children(), 24 * 1024);
+  }
 }
