@@ -141,9 +141,21 @@ std::optional<std::vector<std::string>> entries_of(const std::string& text,
   return entries;
 }
 
+// The words of a command as a shell splits plain words: at blanks, tabs and line feeds.
+std::vector<std::string> words_of(const std::string& command) {
+  std::vector<std::string> words;
+  std::size_t start = command.find_first_not_of(" \t\n");
+  while (start != std::string::npos) {
+    std::size_t end = command.find_first_of(" \t\n", start);
+    words.push_back(command.substr(start, end - start));
+    start = end == std::string::npos ? end : command.find_first_not_of(" \t\n", end);
+  }
+  return words;
+}
+
 // Says how the editor could not be started.
 void tell_editor_failure(const platform::EditorCommand& editor, const platform::EditorEnd& end) {
-  std::string program = editor.words[0];
+  std::string program = words_of(editor.command)[0];
   if (!end.started) {
     complain("cannot start the editor \"" + program + "\"" +
              (editor.named_by.empty() ? "" : " that " + editor.named_by + " names") +
@@ -247,7 +259,7 @@ int edit_list(const CommandLine&) {
   std::optional<EditFiles> files = prepare_edit(*list);
   if (!files) return 1;
   platform::EditorCommand editor = platform::editor_command();
-  platform::EditorEnd end = platform::run_editor(editor.words, files->copy);
+  platform::EditorEnd end = platform::run_editor(words_of(editor.command), files->copy);
   platform::Result<std::string> text =
       platform::read_private_file(files->copy, largest_edit(*list));
   bool changed = text.refusal == platform::Refusal::none && text.value != copy_of(*list);

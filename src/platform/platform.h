@@ -469,14 +469,14 @@ Refusal write_private_file(const std::string& path, std::string_view bytes);
 /// no_space where it holds more than `limit`.
 Result<std::string> read_private_file(const std::string& path, std::size_t limit);
 
-/// The command that edits a file, as words.
+/// The command that edits a file.
 struct EditorCommand {
-  std::vector<std::string> words;  ///< The program and its first arguments.
-  std::string named_by;            ///< The variable that named it, or empty for the default.
+  std::string command;   ///< The program and its first arguments, as the variable holds them.
+  std::string named_by;  ///< The variable that named it, or empty for the default.
 };
 
-/// The user's editor: $VISUAL, else $EDITOR, split at blanks as a shell splits plain words;
-/// else `editor` where the search path has it, else `vi` (Windows: Notepad).
+/// The user's editor: $VISUAL, else $EDITOR, where set to more than blanks; else `editor`
+/// where the search path has it, else `vi` (Windows: Notepad).
 EditorCommand editor_command();
 
 /// How an editor's run ended.

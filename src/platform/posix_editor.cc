@@ -75,18 +75,6 @@ bool on_path(const std::string& name) {
   return false;
 }
 
-// The words of a command as a shell splits plain words: at blanks, tabs and line feeds.
-std::vector<std::string> words_of(const std::string& command) {
-  std::vector<std::string> words;
-  std::size_t start = command.find_first_not_of(" \t\n");
-  while (start != std::string::npos) {
-    std::size_t end = command.find_first_of(" \t\n", start);
-    words.push_back(command.substr(start, end - start));
-    start = end == std::string::npos ? end : command.find_first_not_of(" \t\n", end);
-  }
-  return words;
-}
-
 }  // namespace
 
 PrivateDirectory private_directory(const std::string& program) {
@@ -153,11 +141,11 @@ Result<std::string> read_private_file(const std::string& path, std::size_t limit
 }
 
 EditorCommand editor_command() {
-  for (const char* name : {"VISUAL", "EDITOR"}) {
-    std::vector<std::string> words = words_of(variable(name));
-    if (!words.empty()) return {words, name};
+  for (const auto* name : {"VISUAL", "EDITOR"}) {
+    std::string command = variable(name);
+    if (command.find_first_not_of(" \t\n") != std::string::npos) return {command, name};
   }
-  return {{on_path("editor") ? "editor" : "vi"}, ""};
+  return {on_path("editor") ? "editor" : "vi", ""};
 }
 
 std::string remove_files_command(const std::string& one, const std::string& other) {

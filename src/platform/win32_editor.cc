@@ -38,17 +38,6 @@ std::string variable(const wchar_t* name) {
 
 Refusal last_error() { return refusal_of_host_error(static_cast<int>(GetLastError())); }
 
-std::vector<std::string> words_of(const std::string& command) {
-  std::vector<std::string> words;
-  std::size_t start = command.find_first_not_of(" \t\n");
-  while (start != std::string::npos) {
-    std::size_t end = command.find_first_of(" \t\n", start);
-    words.push_back(command.substr(start, end - start));
-    start = end == std::string::npos ? end : command.find_first_not_of(" \t\n", end);
-  }
-  return words;
-}
-
 // A word of a command line as the runtime's argument splitting reads it back.
 std::wstring quoted(const std::wstring& word) {
   if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos) return word;
@@ -127,11 +116,11 @@ Result<std::string> read_private_file(const std::string& path, std::size_t limit
 }
 
 EditorCommand editor_command() {
-  for (const wchar_t* name : {L"VISUAL", L"EDITOR"}) {
-    std::vector<std::string> words = words_of(variable(name));
-    if (!words.empty()) return {words, narrow_of(name)};
+  for (const auto* name : {L"VISUAL", L"EDITOR"}) {
+    std::string command = variable(name);
+    if (command.find_first_not_of(" \t\n") != std::string::npos) return {command, narrow_of(name)};
   }
-  return {{"notepad.exe"}, ""};
+  return {"notepad.exe", ""};
 }
 
 std::string remove_files_command(const std::string& one, const std::string& other) {
