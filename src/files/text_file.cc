@@ -245,15 +245,6 @@ HostLocation find_on_host(const ResolvedName& resolved, FileMode mode, const Sit
                       platform::look_again(location.path, tries);) {
     location = locate(resolved, site);
   }
-  if (!location.exists && mode == FileMode::for_reading) {
-    // A file that a killed run left only under its backup name is put back before it is read.
-    std::size_t separator = location.path.find_last_of("/\\");
-    if (separator != std::string::npos &&
-        platform::restore_interrupted_replacement(location.path.substr(0, separator),
-                                                  location.path.substr(separator + 1))) {
-      location = locate(resolved, site);
-    }
-  }
   return location;
 }
 

@@ -41,8 +41,7 @@
 // new file gets the old one's hidden, system and archive marks and, where the old access list
 // has entries of its own, that list; owners are not copied. The run that shows the credit
 // line removes the new files that killed runs on this host left (over a minute old, process
-// gone); every run keeps an older build's backups and puts one back where a file to be read is
-// missing. There is no root to leave, and holes are read as the zeros they hold.
+// gone). There is no root to leave, and holes are read as the zeros they hold.
 //
 // Each host words the remedies of the diagnostic line for its own shell (posix_advice.cc,
 // win32_advice.cc), so the host-neutral files hold no command of either.
@@ -305,13 +304,6 @@ Result<Temporary> create_temporary_beside(const std::string& target, const FileM
 /// rotation, where it shows the credit line: a listing costs time with the number of names,
 /// and on a network file system round trips and other clients' cached names.
 void sweep_leftovers_in_this_run();
-
-/// Where a run of an earlier build, killed between the two renames by which it replaced a file,
-/// left that file under its backup name in the directory, puts it back under `name`, the file
-/// that a run is about to read and finds missing; true when it did. Only a data file's backup
-/// (the first file such a run replaced) of a process that has ended, and only where it is the
-/// one such backup there. (Only the Windows host ever replaced a file in two steps.)
-bool restore_interrupted_replacement(const std::string& directory, const std::string& name);
 
 /// Creates an empty file with ordinary permissions where none exists, and closes it.
 Refusal create_empty(const std::string& path);

@@ -52,7 +52,7 @@ const std::string& own_host() {
 // by now (the run that made one may have given it the owner of the file it was to replace).
 // Its files are dated to the second; only plain files are swept.
 void remove_stale_temporaries(Directory& directory, const std::string& path) {
-  static const SweepRules rules{own_host(), 1, false};
+  static const SweepRules rules{own_host(), 1};
   SweepCalls calls;
   calls.now = [] { return static_cast<long long>(std::time(nullptr)); };
   calls.list = [&](const auto& take) {
@@ -138,10 +138,6 @@ Result<Temporary> create_temporary_beside(const std::string& target, const FileM
 }
 
 std::string reserved_device(const std::string&) { return std::string(); }
-
-bool restore_interrupted_replacement(const std::string&, const std::string&) {
-  return false;  // rename() has always replaced a file here in one step
-}
 
 Refusal create_empty(const std::string& path) {
   Walk walk;

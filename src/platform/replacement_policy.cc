@@ -30,12 +30,10 @@ Result<Temporary> create_under_new_name(const std::string& directory, NewNames& 
   return made;
 }
 
-bool is_data_backup(const TemporaryName& name) { return name.moved_aside && name.serial == 1; }
-
 bool is_stale_temporary(std::string_view name, long long now, const SweepRules& rules,
                         const FileDate& modified, const ProcessGone& gone) {
   std::optional<TemporaryName> made = parse_temporary_name(name, rules.host);
-  if (!made || (rules.keeps_data_backups && is_data_backup(*made))) return false;
+  if (!made) return false;
   std::optional<long long> written = modified();
   // Written before the limit, compared so that no file's date can overflow the sum.
   return written && *written < now - stale_after_seconds * rules.ticks_per_second &&

@@ -40,17 +40,10 @@ struct Creation {
 Result<Temporary> create_under_new_name(const std::string& directory, NewNames& names,
                                         const std::function<Creation(const std::string&)>& create);
 
-/// True when a new file's name is the old file of a data file moved aside: the first file that
-/// a run of an earlier build replaced (the position file, or the one file of a list command).
-/// A later one was a display file, which every run writes anew.
-bool is_data_backup(const TemporaryName& name);
-
 /// What a host is, as far as its sweep goes.
 struct SweepRules {
-  std::string host;                 ///< This host's name, as host_for_names gives it.
-  long long ticks_per_second = 1;   ///< The unit in which the host dates its files.
-  bool keeps_data_backups = false;  ///< An earlier build's data backup is the only copy of
-                                    ///< that file, and stays until a run puts it back.
+  std::string host;                ///< This host's name, as host_for_names gives it.
+  long long ticks_per_second = 1;  ///< The unit in which the host dates its files.
 };
 
 /// When the file of a listed name was last written, in ticks of the host's clock; nothing when
@@ -61,8 +54,8 @@ using FileDate = std::function<std::optional<long long>()>;
 using ProcessGone = std::function<bool(unsigned long process)>;
 
 /// True when a listed name is a new file that a killed run on this host left: over
-/// stale_after_seconds old at `now` (a live run never holds one so long), its process gone, and
-/// no data backup that the host keeps. `modified` and `gone` are asked only as the rule needs.
+/// stale_after_seconds old at `now` (a live run never holds one so long), and its process gone.
+/// `modified` and `gone` are asked only as the rule needs.
 bool is_stale_temporary(std::string_view name, long long now, const SweepRules& rules,
                         const FileDate& modified, const ProcessGone& gone);
 

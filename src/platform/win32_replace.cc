@@ -63,9 +63,9 @@ long long ticks_of(const FILETIME& time) {
 }
 
 // Removes the new files that killed runs on this host left in a directory. Its files are dated
-// in 100 ns ticks, and an earlier build's data backups stay.
+// in 100 ns ticks.
 void remove_stale_temporaries(const std::string& directory) {
-  static const SweepRules rules{own_host(), 10000000, true};
+  static const SweepRules rules{own_host(), 10000000};
   SweepCalls calls;
   calls.now = [] {
     FILETIME now;
@@ -159,21 +159,6 @@ Result<Temporary> create_temporary_beside(const std::string& target, const FileM
     }
     return Creation{.handle = as_handle(file)};
   });
-}
-
-bool restore_interrupted_replacement(const std::string& directory, const std::string& name) {
-  // Only a data file's backup that no run of this host is still working on, and only where it
-  // is the one such backup in the directory: it is then the file that the killed run was
-  // replacing.
-  std::vector<std::string> backups;
-  for_each_temporary(directory, [&](const std::string& found, const WIN32_FIND_DATAW&) {
-    std::optional<TemporaryName> made = parse_temporary_name(found, own_host());
-    if (made && is_data_backup(*made) && process_gone(made->process)) backups.push_back(found);
-  });
-  if (backups.size() != 1) return false;
-  const std::string folder = with_separator(directory);
-  return MoveFileExW(wide(folder + backups.front()).c_str(), wide(folder + name).c_str(),
-                     MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 Refusal create_empty(const std::string& path) {

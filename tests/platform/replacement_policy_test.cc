@@ -14,8 +14,8 @@ using platform::SweepRules;
 constexpr long long now = 1'000'000'000;
 constexpr long long windows_ticks = 10'000'000;  // 100 ns
 
-const SweepRules posix{"node1", 1, false};
-const SweepRules windows{"node1", windows_ticks, true};
+const SweepRules posix{"node1", 1};
+const SweepRules windows{"node1", windows_ticks};
 
 }  // namespace
 
@@ -43,9 +43,8 @@ TEST(ReplacementPolicy, ANewFileIsStaleOncePastTheLimitWithItsMakerGone) {
       {"no plain file", posix, ".tavok-4711-2@node1.tmp", std::nullopt, true, false, false},
       {"another host's", posix, ".tavok-4711-2@node2.tmp", 0, true, false, false},
       {"no new file at all", posix, "tavok.pla", 0, true, false, false},
-      {"a data backup, kept", windows, ".tavok-4711-1-old@node1.tmp", 0, true, false, false},
-      {"a data backup, not kept", posix, ".tavok-4711-1-old@node1.tmp", 0, true, true, true},
-      {"a display file's backup", windows, ".tavok-4711-2-old@node1.tmp", 0, true, true, true},
+      {"a file moved aside", windows, ".tavok-4711-1-old@node1.tmp", 0, true, true, true},
+      {"a file moved aside here", posix, ".tavok-4711-1-old@node1.tmp", 0, true, true, true},
       {"a new file of serial 1", windows, ".tavok-4711-1@node1.tmp", 0, true, true, true},
   };
   for (const Case& c : cases) {
