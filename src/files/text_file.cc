@@ -377,22 +377,46 @@ void open_own_file(int channel, const std::string& name, FileMode mode, const Si
   file_channels[static_cast<std::size_t>(channel)] = std::move(file);
 }
 
+namespace {
+
+// A display file (a disk file) that this user may not write, or that another program holds
+// past the waits, is refused before the run goes on, as its open for writing would refuse it
+// later, so that the position does not move on to an entry that is never shown.
+void refuse_display_not_writable(const std::string& path, const Site& site) {
+  platform::Result<platform::OpenFile> writable = platform::open_for_writing(path);
+  if (writable.refusal == platform::Refusal::none) platform::close_handle(writable.value.handle);
+  if (writable.refusal != platform::Refusal::access_denied &&
+      writable.refusal != platform::Refusal::sharing_conflict)
+    return;
+  value_or_raise(std::move(writable), FileActivity::opening_for_writing, site, path);
+}
+
+}  // namespace
+
 void refuse_display_over_files_read(const Text& name, const Site& site) {
   if (files_read.empty()) return;
   platform::Result<platform::OpenFile> opened;
+  std::string path;
   try {
     ResolvedName resolved = resolve_name(name, drive_for(name, site), site);
     if (resolved.device != nullptr || !host_device_of(resolved).empty()) return;
     HostLocation location = locate(resolved, site);
     if (!location.exists) return;
-    opened = platform::open_for_reading(location.path);
+    path = location.path;
+    opened = platform::open_for_reading(path);
   } catch (const Failure&) {
     return;  // a name that cannot be looked up is refused where the display is opened
   }
-  if (opened.refusal != platform::Refusal::none) return;
-  const std::string* read = file_read_as(opened.value);
-  platform::close_handle(opened.value.handle);
-  if (read != nullptr) refuse_writing_over(*read, opened.value.path, site);
+  if (opened.refusal != platform::Refusal::none &&
+      opened.refusal != platform::Refusal::access_denied)
+    return;
+  if (opened.refusal == platform::Refusal::none) {
+    const std::string* read = file_read_as(opened.value);
+    platform::close_handle(opened.value.handle);
+    if (read != nullptr) refuse_writing_over(*read, opened.value.path, site);
+    if (opened.value.character_device) return;
+  }
+  refuse_display_not_writable(path, site);
 }
 
 void write_bytes(int channel, std::string_view bytes, const Site& site) {

@@ -117,8 +117,9 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site = 
 
 /// Fails with 75 where the named file is a disk file that this process has read (the same
 /// file by its file system and number, whatever the spelling or links that lead to it), so
-/// that a display is never written over the run's own list or position file; a name that
-/// cannot be looked up is left to the open that writes it.
+/// that a display is never written over the run's own list or position file; nor, when it is
+/// a disk file that this user may not write, does the run go on to move the position. A name
+/// that cannot be looked up is left to the open that writes it.
 void refuse_display_over_files_read(const Text& name, const Site& site = Site::current());
 
 /// Opens a file of the current directory by the host's own name for it, which need be no DOS

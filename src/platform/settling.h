@@ -13,6 +13,9 @@ enum class Holdup {
   network_share,      ///< Another client of a network file system moves or holds the file:
                       ///< about a second, the first try again at once.
   sharing_violation,  ///< Another program on this machine holds the file: 200 ms.
+  held_by_program,    ///< Another program on this machine holds a file that a run is to write
+                      ///< or rename its new file over (a viewer showing the display file):
+                      ///< two seconds.
 };
 
 /// Pauses the host for some milliseconds.

@@ -46,8 +46,14 @@ bool is_reserved_device(const std::string& path);
 /// The refusal of the host's last error.
 Refusal last_refusal();
 
-/// True when a refusal to open or rename a file is another program holding it.
-bool held_by_another(DWORD error, const std::wstring& path);
+/// True when a refusal to open a file is another program holding it: a sharing conflict, or a
+/// deletion pending. An access denial at an open is a permission refusal.
+bool held_by_another(DWORD error);
+
+/// True when a refusal of the rename over a file (one the run could open) is another program
+/// holding it: as held_by_another, or access refused to a file that no read-only mark explains
+/// (the host says so for a file open without its deletion shared).
+bool rename_held_by_another(DWORD error, const std::wstring& path);
 
 /// True when the handle is a console.
 bool is_console(HANDLE handle);
@@ -61,16 +67,16 @@ inline Handle as_handle(HANDLE handle) { return reinterpret_cast<Handle>(handle)
 /// The host handle behind the program's handle.
 inline HANDLE as_native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-/// Makes a request again while it meets a refusal that passes in a moment (another program
-/// holding the file for an instant): ERROR_SUCCESS, the refusal that does not pass, or
-/// ERROR_SHARING_VIOLATION for one that lasted.
+/// Makes a request again, on the schedule of `holdup`, while it meets a refusal that passes in
+/// a moment (another program holding the file for a while): ERROR_SUCCESS, the refusal that
+/// does not pass, or ERROR_SHARING_VIOLATION for one that lasted.
 template <typename Request, typename Passing>
-DWORD settled(Request request, Passing passing) {
+DWORD settled(Holdup holdup, Request request, Passing passing) {
   for (int tries = 0;;) {
     if (request()) return ERROR_SUCCESS;
     DWORD error = GetLastError();
     if (!passing(error)) return error;
-    if (!waited_out(Holdup::sharing_violation, tries, [](unsigned pause) { Sleep(pause); })) {
+    if (!waited_out(holdup, tries, [](unsigned pause) { Sleep(pause); })) {
       return ERROR_SHARING_VIOLATION;
     }
   }

@@ -24,6 +24,7 @@ Result<Entry> look_up(const std::string& directory, const std::string& name) {
   WIN32_FIND_DATAW found;
   HANDLE search = INVALID_HANDLE_VALUE;
   DWORD error = settled(
+      Holdup::sharing_violation,
       [&] {
         search = FindFirstFileW(wide(path).c_str(), &found);
         return search != INVALID_HANDLE_VALUE;

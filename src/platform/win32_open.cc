@@ -108,19 +108,23 @@ LinksOnTheWay links_on_the_way(const std::string& path) {
 }
 
 // Opens a file that was just found. Another program holding it for a moment is waited out; a
-// conflict that lasts is reported as one (70), not as a missing or forbidden file. The host
+// conflict that lasts is reported as one (70), not as a missing or forbidden file, and a
+// denial of access is the permission refusal it is (75), at once. The host
 // follows links itself: where it did, each on the way must be trusted, and the file's path is
 // where it really lies, so that replacing it keeps the link and replaces its target.
 Result<OpenFile> open_found(const std::string& path, DWORD access) {
   std::wstring name = wide(path);
   HANDLE handle = INVALID_HANDLE_VALUE;
+  // A file to be written may be held by a viewer that shares only reading: it is waited for
+  // as long as its replacement would be.
   DWORD error = settled(
+      access == GENERIC_READ ? Holdup::sharing_violation : Holdup::held_by_program,
       [&] {
         handle = CreateFileW(name.c_str(), access, share_all, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle != INVALID_HANDLE_VALUE;
       },
-      [&](DWORD refusal) { return held_by_another(refusal, name); });
+      [](DWORD refusal) { return held_by_another(refusal); });
   if (error == ERROR_ACCESS_DENIED) {
     // The host refuses to open a directory as a file as it refuses a forbidden file.
     DWORD attributes = GetFileAttributesW(name.c_str());

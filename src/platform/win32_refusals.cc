@@ -72,13 +72,13 @@ std::string words_of_other_refusal() {
 
 Refusal win32::last_refusal() { return refusal_of_host_error(static_cast<int>(GetLastError())); }
 
-// True when a refusal to open or rename a file is another program holding it: a sharing
-// conflict, a deletion pending, or access refused to a file that no read-only mark explains.
-bool win32::held_by_another(DWORD error, const std::wstring& path) {
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-      error == ERROR_DELETE_PENDING) {
-    return true;
-  }
+bool win32::held_by_another(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_DELETE_PENDING;
+}
+
+bool win32::rename_held_by_another(DWORD error, const std::wstring& path) {
+  if (held_by_another(error)) return true;
   if (error != ERROR_ACCESS_DENIED) return false;
   DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&

@@ -174,16 +174,18 @@ Refusal replace_file(const std::string& source, const std::string& target) {
   // One rename, which the host makes in one step: a reader opening the name at any moment
   // finds the old file or the new one. The rename keeps the new file's attributes and access
   // list, which it got from the old file when it was made. A program that holds the old file
-  // without sharing its deletion (most open files that way) refuses the rename; a moment's
-  // hold is waited out, a longer one is a sharing conflict.
+  // without sharing its deletion (most open files that way) refuses the rename; a hold of up
+  // to two seconds (a viewer showing the display file) is waited out, a longer one is a
+  // sharing conflict.
   const std::wstring new_file = wide(source);
   const std::wstring old_name = wide(target);
   DWORD error = settled(
+      Holdup::held_by_program,
       [&] {
         return MoveFileExW(new_file.c_str(), old_name.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
       },
-      [&](DWORD refusal) { return held_by_another(refusal, old_name); });
+      [&](DWORD refusal) { return rename_held_by_another(refusal, old_name); });
   return refusal_of_host_error(static_cast<int>(error));
 }
 

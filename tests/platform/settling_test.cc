@@ -16,6 +16,7 @@ TEST(Settling, EachHoldupWaitsSoManyTimesSoLongInAllThenNoMore) {
   } cases[] = {
       {Holdup::network_share, 12, 1002, true},
       {Holdup::sharing_violation, 40, 200, false},
+      {Holdup::held_by_program, 45, 2027, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));

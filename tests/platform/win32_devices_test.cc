@@ -59,3 +59,22 @@ TEST(WindowsDevices, DeviceNamesAreWrittenAsDevicesAndNoFileIsMade) {
     EXPECT_EQ(names, (std::vector<std::string>{"out.txt", "sub", "tavok.pla", "tavok.txt"}));
   }
 }
+
+TEST(WindowsDevices, ARenameOverAConsolesNameIsAFaultInTheHostsWords) {
+  // "conin$" in a folder is no device name of the program's, but the host will not rename a
+  // file over it: the refusal has no row of its own, and reads as a fault while writing with
+  // the host's own words, not as a full disk. No new file is left behind.
+  Board board;
+  board.make_directory("misc");
+  board.write("tavok.txt", "x\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  std::wstring output = std::filesystem::path(board.at("out.txt")).wstring();
+  HANDLE streams = inherited_handle(output.c_str(), true);
+  PROCESS_INFORMATION process = start_tavok(L"8 misc\\conin$", board.path(), streams);
+  EXPECT_EQ(finish_tavok(process), 57);
+  CloseHandle(streams);
+  std::string shown = board.read("out.txt").value_or("");
+  EXPECT_NE(shown.find("Device I/O error: the host refused: "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Disk full"), std::string::npos) << shown;
+  EXPECT_TRUE(std::filesystem::is_empty(board.at("misc")));
+}

@@ -8,9 +8,8 @@
 #include <filesystem>
 #include <string>
 
-/// The program's path as the host names it (a Linux path seen through wine's drive Z:).
-inline std::wstring program_path() {
-  std::string path = TAVOK_BINARY;
+/// A path of the build as the host names it (a Linux path seen through wine's drive Z:).
+inline std::wstring host_path_of(std::string path) {
   if (!path.empty() && path[0] == '/') {
     path = "Z:" + path;
     for (char& byte : path)
@@ -18,6 +17,9 @@ inline std::wstring program_path() {
   }
   return std::wstring(path.begin(), path.end());
 }
+
+/// The program's path as the host names it.
+inline std::wstring program_path() { return host_path_of(TAVOK_BINARY); }
 
 /// A handle that child processes inherit: the null device, or a new file for their output.
 inline HANDLE inherited_handle(const wchar_t* path, bool new_file) {

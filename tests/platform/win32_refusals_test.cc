@@ -34,6 +34,8 @@ TEST(HostErrors, SystemErrorCodesAreSortedIntoRefusals) {
       {ERROR_INVALID_DRIVE, Refusal::no_device},
       {ERROR_BAD_UNIT, Refusal::no_device},
       {ERROR_INVALID_PARAMETER, Refusal::other},
+      // MoveFileEx over a console's name ("misc\\conin$"): no row of its own, not a full disk.
+      {ERROR_BAD_DEV_TYPE, Refusal::other},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::refusal_of_host_error(static_cast<int>(c.error)), c.refusal)

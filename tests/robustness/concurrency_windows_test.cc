@@ -136,6 +136,49 @@ TEST(WindowsConcurrency, AViewerHoldingTheDisplayFileCostsNoEntry) {
     EXPECT_NE(name.rfind(".tavok-", 0), 0u) << name << " was left behind";
 }
 
+TEST(WindowsConcurrency, AViewerHoldingTheDisplayForAMomentCostsNoEntry) {
+  // Another program opens the display file for reading and holds it while a run starts. One
+  // that shares no deletion refuses the run's rename over it: a hold that ends within two
+  // seconds is waited out, and the display is replaced as ever. A longer one fails the run
+  // before the position moves on: the entry is shown by the next run.
+  struct Case {
+    const wchar_t* sharing;
+    const wchar_t* milliseconds;
+    bool shown;
+  } cases[] = {{L"read", L"300", true},
+               {L"read", L"1200", true},
+               {L"read-write", L"300", true},
+               {L"none", L"300", true},
+               {L"read", L"4000", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::filesystem::path(c.sharing).string() << " for "
+                                    << std::filesystem::path(c.milliseconds).string() << " ms");
+    Board board;
+    board.write("tavok.txt", five_entries);
+    board.write("tavok.pla", " 1 \r\n");
+    board.write("show.ans", "old");
+    std::wstring ready = std::filesystem::path(board.at("held")).wstring();
+    std::wstring line = L"\"" + host_path_of(TAVOK_HOLD_FILE_BINARY) + L"\" \"" +
+                        std::filesystem::path(board.at("show.ans")).wstring() + L"\" " + c.sharing +
+                        L" " + c.milliseconds + L" \"" + ready + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION viewer{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &startup, &viewer));
+    for (int wait = 0; wait < 1000 && GetFileAttributesW(ready.c_str()) == INVALID_FILE_ATTRIBUTES;
+         ++wait)
+      Sleep(10);
+    EXPECT_NE(GetFileAttributesW(ready.c_str()), INVALID_FILE_ATTRIBUTES) << "the file was held";
+    EXPECT_EQ(run_tavok_quietly(L"8 show.ans", board.path()), c.shown ? 0 : 70);
+    EXPECT_EQ(board.read("tavok.pla"), c.shown ? " 2 \r\n" : " 1 \r\n");
+    EXPECT_EQ(board.read("show.ans"), c.shown ? expected_display(padded("one")) : "old");
+    EXPECT_EQ(finish_tavok(viewer), 0);
+    for (const std::string& name : board.names())
+      EXPECT_NE(name.rfind(".tavok-", 0), 0u) << name << " was left behind";
+  }
+}
+
 TEST(WindowsConcurrency, RunsKilledAtAnyMomentLeaveABoardThatRuns) {
   // A node rebooted or a task killed at a random moment of a run, a bounded number of times;
   // then every run must succeed and find the position whole.
