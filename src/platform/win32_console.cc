@@ -112,29 +112,4 @@ void pass_output_unaltered(Handle) {}
 
 void restore_output_modes(Handle) {}
 
-Refusal write_standard_output(std::string_view bytes) {
-  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-      return last_refusal();
-    }
-    if (written == 0) return Refusal::no_space;
-    bytes.remove_prefix(written);
-  }
-  return Refusal::none;
-}
-
-Refusal close_standard_output() {
-  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-  // Only a file keeps written bytes back; a pipe or a console took them at WriteFile, whose
-  // refusals are already known (a pipe's flush waits for its reader, or fails under wine).
-  if (GetFileType(handle) != FILE_TYPE_DISK) return Refusal::none;
-  if (!FlushFileBuffers(handle) && GetLastError() != ERROR_INVALID_HANDLE &&
-      GetLastError() != ERROR_INVALID_FUNCTION) {
-    return last_refusal();
-  }
-  return Refusal::none;
-}
-
 }  // namespace platform

@@ -61,6 +61,15 @@ bool is_console(HANDLE handle);
 /// Notes whether standard input and standard output are consoles, for the rest of the run.
 void note_consoles();
 
+/// The UTF-8 text of `pending` and then `bytes` as the characters for a console, but for the
+/// start of a character that the bytes end in: that is kept in `pending` for the next write.
+/// A byte that is no part of a character becomes U+FFFD.
+std::wstring console_characters(std::string& pending, std::string_view bytes);
+
+/// The text with its terminal sequences (ESC [ ... and ESC with one character) left out, for a
+/// console that does not take them.
+std::wstring without_terminal_sequences(std::wstring_view text);
+
 /// The program's handle for a host handle.
 inline Handle as_handle(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 

@@ -50,24 +50,17 @@ void Output::send(std::string& bytes, bool now) {
         "standard output: cannot write: it is closed; open it (>/dev/null to discard "
         "it)"};
   }
-  platform::Handle output = platform::standard_handle(true);
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    platform::Result<std::size_t> wrote =
-        platform::write_bytes(output, bytes.data() + sent, bytes.size() - sent);
-    if (wrote.refusal != platform::Refusal::none || wrote.value == 0) {
-      throw Failed{"standard output: cannot write: " +
-                   reason_of(wrote.refusal == platform::Refusal::none ? platform::Refusal::other
-                                                                      : wrote.refusal)};
-    }
-    sent += wrote.value;
+  // A console is handed the characters that the bytes mean (UTF-8), a pipe or file the bytes.
+  platform::Refusal refused = platform::write_standard_output(bytes);
+  if (refused != platform::Refusal::none) {
+    throw Failed{"standard output: cannot write: " + reason_of(refused)};
   }
   bytes.clear();
 }
 
 void Output::close() {
   if (output_closed) return;
-  platform::Refusal refused = platform::close_handle(platform::standard_handle(true));
+  platform::Refusal refused = platform::close_standard_output();
   if (refused != platform::Refusal::none) {
     throw Failed{"standard output: cannot close: " + reason_of(refused)};
   }

@@ -20,8 +20,9 @@ void guard_standard_streams();
 /// True when standard input was closed when guard_standard_streams looked.
 bool standard_input_was_closed();
 
-/// Standard output, written in large pieces, its bytes as they stand (binary on every host):
-/// every write is checked, and so is the close.
+/// Standard output, written in large pieces, its bytes as they stand (binary on every host; a
+/// Windows console is handed the characters they mean): every write is checked, and so is the
+/// close.
 class Output {
  public:
   /// Writes and empties `bytes` once they are many, or at once when `now`.
