@@ -76,3 +76,21 @@ TEST(ListBackups, AFixThatFailsLeavesEveryBackupAndMakesNone) {
   for (int number = 1; number <= 5; ++number)
     EXPECT_EQ(board.read(backup_called(number)), "backup " + std::to_string(number) + "\r\n");
 }
+
+TEST(ListBackups, TwoFixesOfAnEditorsListKeepTheListAsTheSysopSavedIt) {
+  // Saved by a Linux editor: LF line ends and UTF-8. The first fix mends the line ends; the
+  // second, asked to, converts the text; the list as saved survives both.
+  const std::string saved = "Caf\xC3\xA9 open\nEnd\n";
+  Board board;
+  board.write("tavok.txt", saved);
+  board.write("tavok.pla", " 1 \r\n");
+  Finished first = list_tool({"fix"}, board);
+  ASSERT_EQ(first.status, 0) << first.errors;
+  Finished second = list_tool({"fix", "--from-utf8"}, board);
+  ASSERT_EQ(second.status, 0) << second.errors;
+  EXPECT_EQ(second.output,
+            "tavok.txt: 1 line converted from UTF-8\ntavok.bak.2: the list as it was\n");
+  EXPECT_EQ(board.read("tavok.bak"), saved);
+  EXPECT_EQ(board.read("tavok.bak.2"), "Caf\xC3\xA9 open\r\nEnd\r\n");
+  EXPECT_EQ(board.read("tavok.txt"), "Caf\x82 open\r\nEnd\r\n");
+}
