@@ -115,11 +115,18 @@ int fix_board(const CommandLine& line) {
     own = true;
   }
   if (plan.convert) say_kept_lines(old_list, own, plan);
+  if (plan.utf8_left > 0) {
+    // Only the sysop knows how it was saved; the backups keep every step of the way.
+    say(std::string(list_name) + ": " + std::to_string(plan.utf8_left) +
+        (plan.utf8_left == 1 ? " line reads as UTF-8 and is left as it is"
+                             : " lines read as UTF-8 and are left as they are") +
+        "; if the list was saved as UTF-8, convert it: tavok-list fix --from-utf8");
+  }
   std::size_t problems = unmended(false);
   if (!board_has(position_name)) {
     replace(position_name, first_position);
     say(std::string(position_name) + ": made, at the first entry");
-  } else if (plan.changes.empty() && problems == 0) {
+  } else if (plan.changes.empty() && problems == 0 && plan.utf8_left == 0) {
     say("nothing to fix");
   }
   unmended(true);

@@ -91,6 +91,7 @@ void plan_lines(ListSource& source, bool moves_after_end, FixPlan& plan) {
                      "; shorten it, then run tavok-list fix; nothing was changed";
       return;
     }
+    if (!plan.convert && taken_for_utf8(reading_of_line(line.bytes))) ++plan.utf8_left;
     FixedLine fixed = fixed_line(plan, line.bytes);
     converted += fixed.fix == LineFix::converted ? 1 : 0;
     if (fixed.fix == LineFix::unstorable) {

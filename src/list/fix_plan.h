@@ -29,6 +29,7 @@ struct FixPlan {
   bool adds_end = false;             ///< An End line goes after the last line.
   std::size_t terminator = 0;        ///< The End line that ends the list, or 0 for none.
   bool moves_after_end = false;      ///< The lines after it with text move before it.
+  std::size_t utf8_left = 0;         ///< Not converting: the lines taken for UTF-8.
   std::vector<std::string> changes;  ///< What fix changes, a line each; none: nothing.
   std::string refusal;               ///< Why nothing can be changed, or empty.
 };

@@ -78,14 +78,19 @@ TEST(ListBackups, AFixThatFailsLeavesEveryBackupAndMakesNone) {
 }
 
 TEST(ListBackups, TwoFixesOfAnEditorsListKeepTheListAsTheSysopSavedIt) {
-  // Saved by a Linux editor: LF line ends and UTF-8. The first fix mends the line ends; the
-  // second, asked to, converts the text; the list as saved survives both.
+  // Saved by a Linux editor: LF line ends and UTF-8. The first fix mends the line ends and
+  // says the text reads as UTF-8; the second, asked to, converts it; the list as saved
+  // survives both.
   const std::string saved = "Caf\xC3\xA9 open\nEnd\n";
   Board board;
   board.write("tavok.txt", saved);
   board.write("tavok.pla", " 1 \r\n");
   Finished first = list_tool({"fix"}, board);
   ASSERT_EQ(first.status, 0) << first.errors;
+  EXPECT_EQ(first.output,
+            "tavok.txt: 2 line ends made CR LF\ntavok.bak: the list as it was\n"
+            "tavok.txt: 1 line reads as UTF-8 and is left as it is; if the list was saved as "
+            "UTF-8, convert it: tavok-list fix --from-utf8\n");
   Finished second = list_tool({"fix", "--from-utf8"}, board);
   ASSERT_EQ(second.status, 0) << second.errors;
   EXPECT_EQ(second.output,
