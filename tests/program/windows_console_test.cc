@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,4 +65,29 @@ TEST(WindowsConsole, TheCompanionsShowTheCharactersTheyMean) {
     EXPECT_EQ(piped.status, 0) << piped.errors;
     EXPECT_EQ(piped.output, linux.output);
   }
+}
+
+TEST(WindowsConsole, TheExampleBatchFileShowsTheBoxInAConsole) {
+  // run-example.bat as the zip lays it out: the programs beside it, the example board in
+  // example-board.
+  if (!program_is_windows_build()) GTEST_SKIP() << "only where the Windows build is tested";
+  namespace fs = std::filesystem;
+  Board board;
+  fs::path folder = fs::path(board.path()) / "tavok";
+  fs::create_directories(folder);
+  for (const char* name : {"tavok", "tavok-view", "tavok-list"})
+    fs::copy_file(windows_program(name), folder / (std::string(name) + ".exe"));
+  fs::copy_file(fs::path(TAVOK_SOURCE_DIR) / "examples" / "run-example.bat",
+                folder / "run-example.bat");
+  fs::copy(fs::path(TAVOK_SOURCE_DIR) / "examples" / "board", folder / "example-board",
+           fs::copy_options::recursive);
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  TerminalScript script;
+  script.seconds = 120;
+  TerminalSession console =
+      run_on_terminal(wine, {"cmd", "/c", "run-example.bat"}, folder.string(), script);
+  EXPECT_EQ(console.status, 0) << console.screen;
+  EXPECT_NE(console.screen.find("exit status 0"), std::string::npos) << console.screen;
+  EXPECT_NE(console.screen.find("\xE2\x94\x8C\xE2\x94\x80"), std::string::npos) << console.screen;
+  EXPECT_EQ(console.screen.find("\xCE\x93\xC3\xB6"), std::string::npos) << console.screen;
 }
