@@ -39,9 +39,12 @@
 // running user, SYSTEM or the Administrators (checked by name, then opened by name: two steps),
 // and the file's path is the one its handle really has. A replacement is one MoveFileExW; the
 // new file gets the old one's hidden, system and archive marks and, where the old access list
-// has entries of its own, that list; owners are not copied. The run that shows the credit
-// line removes the new files that killed runs on this host left (over a minute old, process
-// gone). There is no root to leave, and holes are read as the zeros they hold.
+// has entries of its own, that list; owners are not copied. An access denial at an open is a
+// permission refusal; at the rename over a file the run could open, another program's hold.
+// A hold is waited out: 200 ms at an open for reading, two seconds at an open for writing and
+// at the rename. The run that shows the credit line removes the new files that killed runs on
+// this host left (over a minute old, process gone). There is no root to leave, and holes are
+// read as the zeros they hold.
 //
 // Each host words the remedies of the diagnostic line for its own shell (posix_advice.cc,
 // win32_advice.cc), so the host-neutral files hold no command of either.

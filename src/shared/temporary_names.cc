@@ -3,7 +3,6 @@
 namespace {
 
 constexpr std::string_view prefix = ".tavok-";
-constexpr std::string_view moved_aside_mark = "-old";
 constexpr std::string_view ending = ".tmp";
 
 // Reads a whole number of 1 to 9 decimal digits from the front of `text`, or fails.
@@ -50,10 +49,6 @@ std::optional<TemporaryName> parse_temporary_name(std::string_view name, std::st
   name.remove_prefix(1);
   std::optional<unsigned long> serial = take_number(name);
   if (!serial) return std::nullopt;
-  if (name.substr(0, moved_aside_mark.size()) == moved_aside_mark) {
-    parsed.moved_aside = true;
-    name.remove_prefix(moved_aside_mark.size());
-  }
   std::string tail = "@" + std::string(host) + std::string(ending);
   if (name != tail) return std::nullopt;
   parsed.process = *process;

@@ -10,12 +10,10 @@
 #include <string>
 #include <string_view>
 
-/// What a new file's name says: ".tavok-PROCESS-SERIAL@HOST.tmp", or, as earlier Windows
-/// builds named the old file they moved aside, ".tavok-PROCESS-SERIAL-old@HOST.tmp".
+/// What a new file's name says: ".tavok-PROCESS-SERIAL@HOST.tmp".
 struct TemporaryName {
   unsigned long process = 0;  ///< The process that made it (never 0).
   unsigned long serial = 0;   ///< Its number among that process's new files, from 1.
-  bool moved_aside = false;   ///< The old file of a replacement in two steps, not a new one.
 };
 
 /// A run's new file is older than this only when the run that made it was killed: a live run

@@ -43,8 +43,7 @@ TEST(ReplacementPolicy, ANewFileIsStaleOncePastTheLimitWithItsMakerGone) {
       {"no plain file", posix, ".tavok-4711-2@node1.tmp", std::nullopt, true, false, false},
       {"another host's", posix, ".tavok-4711-2@node2.tmp", 0, true, false, false},
       {"no new file at all", posix, "tavok.pla", 0, true, false, false},
-      {"a file moved aside", windows, ".tavok-4711-1-old@node1.tmp", 0, true, true, true},
-      {"a file moved aside here", posix, ".tavok-4711-1-old@node1.tmp", 0, true, true, true},
+      {"no new file's name", windows, ".tavok-4711-1-old@node1.tmp", 0, true, false, false},
       {"a new file of serial 1", windows, ".tavok-4711-1@node1.tmp", 0, true, true, true},
   };
   for (const Case& c : cases) {

@@ -87,8 +87,6 @@ TEST(InterruptedRuns, NewFilesThatKilledRunsLeftAreSweptAway) {
   for (int serial = 10; serial < 18; ++serial)
     killed.push_back(".tavok-" + std::to_string(gone) + "-" + std::to_string(serial) + "@" + host +
                      ".tmp");
-  // A file moved aside by a Windows build is no copy that this host keeps: it goes too.
-  killed.push_back(".tavok-" + std::to_string(gone) + "-1-old@" + host + ".tmp");
   std::string fresh = ".tavok-" + std::to_string(gone) + "-2@" + host + ".tmp";
   std::string other_host = ".tavok-" + std::to_string(gone) + "-3@elsewhere.example.tmp";
   std::string running = ".tavok-" + std::to_string(::getpid()) + "-4@" + host + ".tmp";

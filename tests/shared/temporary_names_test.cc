@@ -10,12 +10,11 @@ TEST(TemporaryNames, ANewFileIsKnownByItsHostAndNothingElseIs) {
     bool known;
     unsigned long process = 0;
     unsigned long serial = 0;
-    bool moved_aside = false;
   } cases[] = {
       {".tavok-4711-2@node1.tmp", true, 4711, 2},
-      {".tavok-4711-1-old@node1.tmp", true, 4711, 1, true},
-      {".tavok-4711-2@node2.tmp", false},    // another node's, which it sweeps itself
-      {".tavok-4711-2@node1.tmp.x", false},  // not one of ours at all
+      {".tavok-4711-1-old@node1.tmp", false},  // no new file's name
+      {".tavok-4711-2@node2.tmp", false},      // another node's, which it sweeps itself
+      {".tavok-4711-2@node1.tmp.x", false},    // not one of ours at all
       {".tavok-4711-2@node1", false},
       {".tavok--2@node1.tmp", false},   // no process
       {".tavok-0-2@node1.tmp", false},  // a process number no process has
@@ -34,7 +33,6 @@ TEST(TemporaryNames, ANewFileIsKnownByItsHostAndNothingElseIs) {
     if (!parsed) continue;
     EXPECT_EQ(parsed->process, c.process);
     EXPECT_EQ(parsed->serial, c.serial);
-    EXPECT_EQ(parsed->moved_aside, c.moved_aside);
   }
   EXPECT_EQ(host_for_names("bbs.example-1"), "bbs.example-1");
   EXPECT_EQ(host_for_names("azAZ09"), "azAZ09");  // the ends of each range
