@@ -92,7 +92,8 @@ PrivateDirectory private_directory(const std::string& program) {
     if (at < path.size() && path[at] != '/') continue;
     std::string directory = path.substr(0, at);
     if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-      return {"", directory + ": cannot make the directory: " + std::strerror(errno)};
+      return {"", directory + ": cannot make the directory: " + std::strerror(errno) +
+                      "; name one of this user's own in XDG_STATE_HOME"};
     }
   }
   if (std::string why = not_private(path); !why.empty()) {

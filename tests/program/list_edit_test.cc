@@ -4,6 +4,7 @@
 // kept for another try.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -296,4 +297,23 @@ TEST(ListEdit, TheWindowsBuildRunsTheEditorItIsGiven) {
   EXPECT_EQ(board.read("tavok.bak"), "one\r\nEnd\r\nafter\r\n");
   Finished run = run_tavok({"8 show.ans"}, board.path());
   EXPECT_EQ(run.status, 0) << run.errors;
+}
+
+TEST(ListEdit, RootEditsAsTheBoardsUserInThatUsersOwnDirectory) {
+  SKIP_FOR_WINDOWS_BUILD("POSIX users");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  EditBoard edit;
+  edit.board.write("tavok.txt", "one\r\nEnd\r\n");
+  const unsigned nobody = 65534;
+  for (const std::string& path : {edit.board.path(), edit.board.at("tavok.txt"),
+                                  edit.board.at("tavok.pla"), edit.home.path()})
+    ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0) << path;
+  // Root's own HOME is no place for that user's copy; a state directory of the user's is.
+  Finished done = edit.edit("sed -i s/one/two/");
+  EXPECT_EQ(done.status, 0) << done.errors;
+  EXPECT_EQ(edit.board.read("tavok.txt"), "two\r\nEnd\r\n");
+  struct stat status {};
+  ASSERT_EQ(::stat(edit.edits().c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, nobody);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
 }
