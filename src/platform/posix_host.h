@@ -33,6 +33,10 @@ void sleep_milliseconds(unsigned milliseconds);
 /// Sets `handler` for every catchable signal whose default action ends the process.
 void catch_ending_signals(void (*handler)(int));
 
+/// True when no user but the running one belongs to the group, by the host's own account files:
+/// the group of a host that gives each user a group of its own.
+bool group_of_runner_alone(gid_t group);
+
 /// The bytes of a small file of the host's own (/etc/passwd, /proc/self/mountinfo), or none
 /// where it cannot be read.
 std::string system_file(const char* path);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -68,6 +69,33 @@ std::vector<gid_t> groups_of(uid_t user, gid_t fallback) {
 }
 
 }  // namespace
+
+bool posix::group_of_runner_alone(gid_t group) {
+  const std::string runner = std::to_string(::geteuid());
+  const std::string wanted = std::to_string(group);
+  std::string runner_name;
+  for (const std::string& line : lines_of_system_file("/etc/passwd")) {
+    std::vector<std::string> fields = fields_of(line);
+    if (fields.size() < 4) continue;
+    if (fields[2] == runner) {
+      runner_name = fields[0];
+    } else if (fields[3] == wanted) {
+      return false;  // another user's own group
+    }
+  }
+  if (runner_name.empty()) return false;
+  for (const std::string& line : lines_of_system_file("/etc/group")) {
+    std::vector<std::string> fields = fields_of(line);
+    if (fields.size() < 4 || fields[2] != wanted) continue;
+    for (std::size_t start = 0; start <= fields[3].size();) {
+      std::size_t end = std::min(fields[3].find(',', start), fields[3].size());
+      std::string member = fields[3].substr(start, end - start);
+      if (!member.empty() && member != runner_name) return false;
+      start = end + 1;
+    }
+  }
+  return true;
+}
 
 Refusal act_as_owner_of_current_directory() {
   if (::geteuid() != 0) return Refusal::none;

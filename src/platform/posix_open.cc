@@ -25,15 +25,18 @@ using posix::Walk;
 
 namespace {
 
-// True when no user but the runner and root may make names in the directory. (Write access
-// of a named user or group on its access list is also in the group bits: their mask.)
-bool written_by_runner_alone(const std::string& path, Walk& walk) {
+// True when no user but the runner and root may make names in the directory: by its
+// permission bits alone (`strictly`), or counting a group of the runner's own as its own.
+bool written_by_runner_alone(const std::string& path, Walk& walk, bool strictly) {
   Result<Directory*> holder = directory_at(path, walk);
   struct stat status {};
-  return holder.refusal == Refusal::none &&
-         retrying([&] { return ::fstat(holder.value->descriptor, &status); }) == 0 &&
-         (status.st_uid == ::geteuid() || status.st_uid == 0) &&
-         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  if (holder.refusal != Refusal::none ||
+      retrying([&] { return ::fstat(holder.value->descriptor, &status); }) != 0 ||
+      (status.st_uid != ::geteuid() && status.st_uid != 0)) {
+    return false;
+  }
+  if (strictly) return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return !posix::others_may_write(status, holder.value->descriptor);
 }
 
 // True when this user may make files in the directory.
@@ -82,7 +85,7 @@ Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
     // Another user's FIFO whose reader never reads would hold the run for ever.
     refusal = Refusal::not_a_file;
   } else if (access != O_RDONLY && S_ISREG(status.st_mode) && status.st_nlink > 1 &&
-             !place.by_kernel && !written_by_runner_alone(place.directory, walk) &&
+             !place.by_kernel && !written_by_runner_alone(place.directory, walk, false) &&
              !takes_new_files(place.directory, walk)) {
     // Only writing in place would reach it, and another user may have linked it in.
     refusal = Refusal::linked_elsewhere;
@@ -108,8 +111,9 @@ Result<OpenFile> open_checked(const std::string& path, int access, Walk& walk) {
   // One with other names is written through them only in a directory that no other user may
   // write: elsewhere a name may be a hard link that another user made to a file of the
   // runner's (on a host that lets anyone link any file), and the file is replaced instead.
-  file.replaceable = S_ISREG(status.st_mode) && !place.by_kernel &&
-                     (status.st_nlink <= 1 || !written_by_runner_alone(place.directory, walk));
+  file.replaceable =
+      S_ISREG(status.st_mode) && !place.by_kernel &&
+      (status.st_nlink <= 1 || !written_by_runner_alone(place.directory, walk, true));
   file.may_have_holes =
       S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_blocks) * 512 <
                                      static_cast<std::uint64_t>(status.st_size);

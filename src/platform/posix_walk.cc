@@ -79,13 +79,17 @@ Refusal distrust_of(const LinkFound& link, int directory, int flags) {
   if (holder.st_mode & S_ISVTX) return Refusal::none;
   bool owner_may_move =
       holder.st_uid == link.owner || holder.st_uid == 0 || holder.st_uid == ::geteuid();
-  // Write access of a named user or group on an access list is also in the group bits (its
-  // mask), so the permission bits tell whether anyone else may make or move names here.
-  bool others_may_move = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  return owner_may_move && !others_may_move ? Refusal::none : Refusal::movable_link;
+  return owner_may_move && !others_may_write(holder, directory) ? Refusal::none
+                                                                : Refusal::movable_link;
 }
 
 }  // namespace
+
+bool others_may_write(const struct stat& directory, int descriptor) {
+  if (directory.st_mode & S_IWOTH) return true;
+  if ((directory.st_mode & S_IWGRP) == 0) return false;
+  return !access_list_of(descriptor).empty() || !group_of_runner_alone(directory.st_gid);
+}
 
 std::string joined(const std::string& directory, const std::string& name) {
   if (name == ".") return directory;

@@ -112,6 +112,11 @@ void note_removed(const std::string& path);
 /// its names are asked one by one.
 bool found_by_lookup(const std::string& directory, const std::string& name);
 
+/// True when users other than the directory's owner may make or move names in it, by its
+/// permission bits: write access for others, or for a group that another user belongs to or
+/// that an access list may stand behind (the group bits are then the list's mask).
+bool others_may_write(const struct stat& directory, int descriptor);
+
 /// The owner of a directory the run has reached, asked once.
 uid_t owner_of(Directory& directory);
 

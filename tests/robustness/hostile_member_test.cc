@@ -310,3 +310,47 @@ TEST(HostileMember, NoRunEntersAMembersFuseMount) {
       << inside.errors;
   EXPECT_EQ(outside.snapshot(), before);
 }
+
+TEST(HostileMember, AGroupOfTheOwnersOwnLetsNoOneElseMoveItsLinks) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
+  NEEDS_ROOT();
+  if (!std::filesystem::exists("/usr/bin/unshare")) GTEST_SKIP() << "unshare is not installed";
+  // A host that gives each user a group of its own (umask 002): a board writable by the
+  // owner's group is writable by the owner alone. The runs see account files of their own,
+  // bound over the host's in a mount namespace of their own.
+  Board accounts;
+  accounts.write("passwd",
+                 "root:x:0:0::/root:/bin/sh\nowner:x:20001:20041::/:/bin/sh\n"
+                 "member:x:20002:20010::/:/bin/sh\n");
+  accounts.write("group", "root:x:0:\nowner:x:20041:\nboard:x:20010:member\n");
+  const struct {
+    const char* what;
+    unsigned group;
+    int status;
+  } cases[] = {{"the owner's own group", 20041, 0}, {"a group with another member", 20010, 75}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    ASSERT_EQ(::chown(board.path().c_str(), board_user.uid, c.group), 0);
+    ASSERT_EQ(::chmod(board.path().c_str(), 0775), 0);
+    board.make_directory("data");
+    own(board.at("data"), board_user, 0755);
+    board.write("tavok.txt", good_list);
+    board.write("data/position", " 1 \r\n");
+    own(board.at("data/position"), board_user, 0644);
+    ASSERT_EQ(::symlink("data/position", board.at("tavok.pla").c_str()), 0);
+    own(board.at("tavok.pla"), board_user, 0);
+    Finished run = run_program(
+        "/usr/bin/unshare",
+        {"--mount", "--propagation", "private", "sh", "-c",
+         "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/group || exit 125\n"
+         "exec \"$3\" \"$4\"",
+         "sh", accounts.at("passwd"), accounts.at("group"), TAVOK_BINARY, "8 show.ans"},
+        board.path());
+    if (run.status == 125 || run.errors.starts_with("unshare:")) {
+      GTEST_SKIP() << "this host gives no mount namespace of its own: " << run.errors;
+    }
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    EXPECT_EQ(board.read("data/position"), c.status == 0 ? " 2 \r\n" : " 1 \r\n");
+  }
+}
