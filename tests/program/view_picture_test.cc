@@ -143,6 +143,14 @@ std::string vga(int colour) {
   return colours[colour];
 }
 
+// A cell's colour as the picture draws it: its 24 bits where it has them, else the palette's.
+std::string shown(int palette_colour, std::uint32_t true_colour) {
+  if (true_colour == 0) return vga(palette_colour);
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "#%06X", true_colour & 0xFFFFFF);
+  return colour;
+}
+
 // The distinct colours of a character cell of the picture.
 std::set<std::string> colours_in(const Picture& picture, int row, int column) {
   std::set<std::string> found;
@@ -162,7 +170,7 @@ std::string fixture(const std::string& name) {
 TEST(ViewPicture, ThePictureOfRealArtHasTheScreensCells) {
   if (!TAVOK_VIEW_DRAWS_PICTURES) GTEST_SKIP() << "tavok-view was built without libansilove";
   if (::access("/usr/bin/convert", X_OK) != 0) GTEST_SKIP() << "needs ImageMagick's convert";
-  for (const char* name : {"logon.ans", "menu.ans", "display.ans"}) {
+  for (const char* name : {"logon.ans", "menu.ans", "display.ans", "truecolour.ans"}) {
     Board board;
     std::string art = fixture(name);
     board.write("art.ans", art);
@@ -183,15 +191,17 @@ TEST(ViewPicture, ThePictureOfRealArtHasTheScreensCells) {
                         ? cells.cells[static_cast<std::size_t>(column)]
                         : cells.rest;
         std::set<std::string> drawn_colours = colours_in(*picture, static_cast<int>(row), column);
-        std::set<std::string> allowed = {vga(cell.foreground), vga(cell.background)};
+        std::string foreground = shown(cell.foreground, cell.foreground_rgb);
+        std::string background = shown(cell.background, cell.background_rgb);
+        std::set<std::string> allowed = {foreground, background};
         bool blank = cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF;
-        bool fits = blank ? drawn_colours == std::set<std::string>{vga(cell.background)}
+        bool fits = blank ? drawn_colours == std::set<std::string>{background}
                           : std::includes(allowed.begin(), allowed.end(), drawn_colours.begin(),
                                           drawn_colours.end());
         if (!fits && ++wrong <= 5) {
           ADD_FAILURE() << name << " row " << row << " column " << column << ": glyph "
-                        << int(cell.glyph) << " " << vga(cell.foreground) << " on "
-                        << vga(cell.background) << ", drawn " << *drawn_colours.begin();
+                        << int(cell.glyph) << " " << foreground << " on " << background
+                        << ", drawn " << *drawn_colours.begin();
         }
       }
     }
