@@ -106,7 +106,9 @@ void check_place(const std::string& path) {
   if (old.refusal == platform::Refusal::not_a_file || device) {
     throw Failed{path + ": not a plain file; give the path of the PNG file to write"};
   }
-  if (old.refusal != platform::Refusal::none && old.refusal != platform::Refusal::not_found) {
+  // A picture that may be written but not read is the replacement's to judge.
+  if (old.refusal != platform::Refusal::none && old.refusal != platform::Refusal::not_found &&
+      old.refusal != platform::Refusal::access_denied) {
     throw Failed{path + ": " + reason_of(old.refusal)};
   }
 }

@@ -221,3 +221,23 @@ TEST(ViewPng, APictureTallerThanOneHoldsIsRefusedAndTheOldOneKept) {
   EXPECT_EQ(board.read("out.png"), "old picture");
   EXPECT_EQ(board.names(), (std::vector<std::string>{"long.ans", "out.png"}));
 }
+
+TEST(ViewPng, APictureThatMayBeWrittenButNotReadIsReplaced) {
+  NEEDS_PICTURES();
+  SKIP_FOR_WINDOWS_BUILD("it has no POSIX modes");
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  const Identity board_user{20001, 20010};
+  if (run_program_as(board_user, TAVOK_VIEW_BINARY, {"--version"}, "/", 10).status != 0) {
+    GTEST_SKIP() << "another user cannot run " << TAVOK_VIEW_BINARY << " where it was built";
+  }
+  Board board;
+  ASSERT_EQ(::chown(board.path().c_str(), board_user.uid, board_user.gid), 0);
+  board.write("in.ans", "x");
+  board.write("out.png", "old picture");
+  ASSERT_EQ(::chown(board.at("out.png").c_str(), board_user.uid, board_user.gid), 0);
+  ASSERT_EQ(::chmod(board.at("out.png").c_str(), 0200), 0);
+  Finished drawn =
+      run_program_as(board_user, TAVOK_VIEW_BINARY, {"--png", "out.png", "in.ans"}, board.path());
+  EXPECT_EQ(drawn.status, 0) << drawn.errors;
+  EXPECT_TRUE(is_whole_png(board.read("out.png")));
+}
