@@ -1,7 +1,7 @@
 // Draws arbitrary bytes, with and without a SAUCE record, under each reading of the board
-// codes, into every output that is made from the screen's cells: nothing crashes, no row is
-// wider than the screen, the rows are bounded by the bytes, and the ANSI export shows the
-// same cells again.
+// codes, into every output that is made from the screen's cells (the picture's form too):
+// nothing crashes, no row is wider than the screen, the rows are bounded by the bytes, and
+// the ANSI export shows the same cells again, in the palette's colours.
 
 #include <string>
 #include <vector>
@@ -13,7 +13,8 @@
 
 namespace {
 
-// The cells a screen shows, each row up to the right margin where an erase coloured it.
+// The cells a screen shows, each row up to the right margin where an erase coloured it, in
+// the palette's colours (the ANSI form for a board gives a 24-bit colour as its nearest).
 std::vector<std::vector<Cell>> shown(const std::vector<Screen>& screens) {
   std::vector<std::vector<Cell>> rows;
   for (const Screen& screen : screens) {
@@ -21,6 +22,8 @@ std::vector<std::vector<Cell>> shown(const std::vector<Screen>& screens) {
       std::vector<Cell> cells = row.cells;
       if (!(row.rest == Cell{}))
         cells.resize(static_cast<std::size_t>(screen.shape.columns), row.rest);
+      for (Cell& cell : cells)
+        cell.foreground_rgb = cell.background_rgb = 0;
       rows.push_back(cells);
     }
     rows.emplace_back();  // where a screen ends
@@ -29,14 +32,13 @@ std::vector<std::vector<Cell>> shown(const std::vector<Screen>& screens) {
 }
 
 // True when the export can show these cells by the same rules: no ESC shown as a character
-// (it would begin a sequence again), and a bright background only in iCE colours.
+// (the export writes it as a blank, so that it begins no sequence).
 bool exportable(const std::vector<Screen>& screens) {
   for (const Screen& screen : screens) {
     for (const Row& row : screen.rows) {
       for (const Cell& cell : row.cells) {
-        if (cell.glyph == 0x1B || (cell.background >= 8 && !screen.shape.ice)) return false;
+        if (cell.glyph == 0x1B) return false;
       }
-      if (row.rest.background >= 8 && !screen.shape.ice) return false;
     }
   }
   return true;
@@ -67,17 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(columns >= 1 && columns <= widest_screen, "a screen wider than the widest");
   std::size_t rows = 0;
   std::string terminal, html, ansi_bytes;
-  AnsiForm form;
-  form.columns = columns;
+  AnsiForm form, picture;
+  form.columns = picture.columns = columns;
+  picture.for_picture = true;
   ScreenSink to_terminal = terminal_sink(terminal);
   ScreenSink to_html = html_sink(html);
   ScreenSink to_ansi = ansi_sink(form);
+  ScreenSink to_picture = ansi_sink(picture);
   std::vector<Screen> screens;
   ScreenSink every{[&](const ScreenShape& shape) {
                      require(shape.columns == columns, "a screen of another width");
                      to_terminal.begin_screen(shape);
                      to_html.begin_screen(shape);
                      to_ansi.begin_screen(shape);
+                     to_picture.begin_screen(shape);
                      screens.push_back({shape, {}});
                    },
                    [&](const Row& row) {
@@ -87,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      to_terminal.row(row);
                      to_html.row(row);
                      to_ansi.row(row);
+                     to_picture.row(row);
                      screens.back().rows.push_back(row);
                    }};
   draw_screens(bytes, codes, every);
@@ -94,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each byte moves at most one row down, and each clear paints at most a page.
   require(rows <= static_cast<std::size_t>(screen_rows) * (bytes.size() + 1), "rows unbounded");
   finish_ansi(form);
+  require(picture.rows == form.rows, "the picture's form has other rows");
 
   if (exportable(screens)) {
     std::string again = form.bytes + sauce_for(form, "", "20261224");
