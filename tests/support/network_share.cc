@@ -381,14 +381,15 @@ void SharedBoard::serve_over_smb() {
   }
 }
 
-// A GlusterFS server in a network and mount namespace of its own: its state, its sockets and
-// its logs are directories of the test bound over the host's, so the host's own server, if
-// any, is never seen nor touched. Two bricks on that server replicate each other; each node
-// is a FUSE client of its own in the server's network, mounted as the board guide advises:
-// no kernel cache of names and attributes (with it, a file that the other node has just
-// replaced is missing or stale here for a moment: 129 problems in 960 plain replacements), and
-// plain listings (a listing with attributes fills the client's own cache with another node's
-// new files while they are still empty, and a reader then finds them empty after the rename).
+// A GlusterFS server in a network and mount namespace of its own: its state, its sockets (all
+// of /run) and its logs are directories of the test bound over the host's, so neither the
+// host's own server, if any, nor another test's is ever seen or touched. Two bricks on that server
+// replicate each other; each node is a FUSE client of its own in the server's network, mounted as
+// the board guide advises: no kernel cache of names and attributes (with it, a file that the other
+// node has just replaced is missing or stale here for a moment: 129 problems in 960 plain
+// replacements), and plain listings (a listing with attributes fills the client's own cache with
+// another node's new files while they are still empty, and a reader then finds them empty after the
+// rename).
 void SharedBoard::serve_over_gluster() {
   std::string glusterd = find_program("glusterd");
   std::string gluster = find_program("gluster");
@@ -398,7 +399,7 @@ void SharedBoard::serve_over_gluster() {
     return;
   }
   std::filesystem::path base = root_ / "gluster";
-  for (const char* part : {"state", "run", "log", "brick1", "brick2"})
+  for (const char* part : {"state", "run/gluster", "log", "brick1", "brick2"})
     std::filesystem::create_directories(base / part);
   std::string server_log = log_path("glusterd");
   pid_t server = ::fork();
@@ -409,7 +410,9 @@ void SharedBoard::serve_over_gluster() {
     if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) ::_exit(125);
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(125);
     bind_over((base / "state").string(), "/var/lib/glusterd");
-    bind_over((base / "run").string(), "/run/gluster");
+    // All of /run: the server's socket for its command (/run/glusterd.socket) lies there
+    // beside /run/gluster, and two tests' servers must not answer each other's commands.
+    bind_over((base / "run").string(), "/run");
     bind_over((base / "log").string(), "/var/log/glusterfs");
     bring_loopback_up();
     add_loopback_address(gluster_brick_address);
