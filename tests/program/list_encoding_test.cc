@@ -24,9 +24,10 @@ std::string utf16(const std::string& latin1, bool big_endian) {
 }
 
 // Two CP437 lines that happen to be well-formed UTF-8, and two that are not: box art as the
-// board draws it. "─┐" is C4 BF (U+013F in UTF-8), "═╗" is CD BB (U+037B).
+// board draws it. "─┐" is C4 BF (U+013F in UTF-8), "═╗" is CD BB (U+037B). In the second, each
+// lead byte is followed by another lead byte, where UTF-8 wants a continuation.
 const std::string art_as_utf8 = "\xC4\xBF box \xCD\xBB";
-const std::string art = "\xDA\xC4\xBF \xB3 \xC0\xC4\xD9";  // ┌─┐ │ └─┘
+const std::string art = "\xC9\xCD\xCD\xBB \xC8\xCD\xCD\xBC";  // ╔══╗ ╚══╝
 
 // What fix says of UTF-16 without a mark when it is not told to convert it.
 const std::string unmarked_utf16_refused =
