@@ -54,8 +54,9 @@ std::string walked_form(const std::string& path) {
 Refusal made_directory(const std::string& path, Walk& walk) {
   Result<Directory*> there = directory_at(path, walk);
   if (there.refusal != Refusal::path_not_found || !there.at.empty()) return there.refusal;
-  auto [parent, name] = split_path(path);
-  Result<Directory*> holder = directory_at(parent, walk);
+  std::pair<std::string, std::string> parent_and_name = split_path(path);
+  const std::string& name = parent_and_name.second;
+  Result<Directory*> holder = directory_at(parent_and_name.first, walk);
   if (holder.refusal != Refusal::none) return holder.refusal;
   if (retrying([&] { return ::mkdirat(holder.value->descriptor, name.c_str(), 0777); }) == 0 ||
       errno == EEXIST) {
