@@ -1,6 +1,7 @@
 #include "view/input.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/platform.h"
 #include "view/output.h"
@@ -96,4 +97,31 @@ std::string bytes_of(const std::string& file, std::size_t held) {
   Closing closing{opened.value.handle};
   check_shown(file, opened.value, held);
   return read_capped(opened.value.handle, file, held);
+}
+
+namespace {
+
+// Which file a path leads to (its trusted links followed), where it names a file that is there.
+std::optional<platform::FileState> identity_of(const std::string& path) {
+  platform::Result<platform::OpenFile> opened = platform::open_for_reading(path);
+  if (opened.refusal != platform::Refusal::none) return std::nullopt;
+  platform::Result<platform::FileState> state = platform::state_of(opened.value.handle);
+  platform::close_handle(opened.value.handle);
+  if (state.refusal != platform::Refusal::none) return std::nullopt;
+  return state.value;
+}
+
+}  // namespace
+
+const std::string* input_named_by(const std::string& path, const std::vector<std::string>& files) {
+  std::optional<platform::FileState> target = identity_of(path);
+  if (!target) return nullptr;
+  for (const std::string& file : files) {
+    if (file == "-") continue;
+    std::optional<platform::FileState> shown = identity_of(file);
+    if (shown && shown->device == target->device && shown->file_number == target->file_number) {
+      return &file;
+    }
+  }
+  return nullptr;
 }

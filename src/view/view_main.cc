@@ -169,6 +169,12 @@ void show(const Request& request) {
       form.bytes += record;
     }
     if (request.png) {
+      if (const std::string* shown = input_named_by(*request.png, request.files)) {
+        throw Failed{*request.png + ": it is " + *shown +
+                     ", which tavok-view shows, and the picture would be drawn over it; name "
+                     "another file for the picture; " +
+                     *request.png + " was left as it was"};
+      }
       draw_picture(form, *request.png);
       return;
     }

@@ -222,6 +222,25 @@ TEST(ViewPng, APictureTallerThanOneHoldsIsRefusedAndTheOldOneKept) {
   EXPECT_EQ(board.names(), (std::vector<std::string>{"long.ans", "out.png"}));
 }
 
+TEST(ViewPng, APictureNamingAFileItShowsIsRefusedAndTheFileKept) {
+  NEEDS_PICTURES();
+  // The art itself, a second name of it, and a link to it: never drawn over.
+  Board board;
+  board.write("art.ans", "\x1b[31mart\r\n");
+  ASSERT_EQ(::link(board.at("art.ans").c_str(), board.at("ART2.ANS").c_str()), 0);
+  ASSERT_EQ(::symlink("art.ans", board.at("link.png").c_str()), 0);
+  for (const char* picture : {"art.ans", "ART2.ANS", "link.png"}) {
+    SCOPED_TRACE(picture);
+    Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", picture, "art.ans"}, board.path());
+    EXPECT_EQ(drawn.status, 1);
+    EXPECT_EQ(drawn.errors, std::string("tavok-view: ") + picture +
+                                ": it is art.ans, which tavok-view shows, and the picture would "
+                                "be drawn over it; name another file for the picture; " +
+                                picture + " was left as it was\n");
+    EXPECT_EQ(board.read("art.ans"), "\x1b[31mart\r\n");
+  }
+}
+
 TEST(ViewPng, APictureThatMayBeWrittenButNotReadIsReplaced) {
   NEEDS_PICTURES();
   SKIP_FOR_WINDOWS_BUILD("it has no POSIX modes");
