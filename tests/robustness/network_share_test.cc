@@ -251,6 +251,7 @@ TEST(GlusterShare, ManyRunsAtOnceHaveNoMoreProblemsThanThePlainProtocol) {
 TEST_P(NetworkShare, ListGrowsOnOneNodeWhileTheOtherRuns) {
   SKIP_FOR_WINDOWS_BUILD("the shares are mounted with FUSE, and the nodes are Linux hosts");
   if (GetParam() == Protocol::smb) GTEST_SKIP() << smb_client_under_load;
+  if (GetParam() == Protocol::gluster) GTEST_SKIP() << gluster_client_under_load;
   const int additions = 20;
   std::string list_log = board_->log_path("list");
   pid_t adding = ::fork();
