@@ -152,9 +152,10 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
 TEST(ListTool, ACleanBoardIsCleanAndTheDisplayPathIsChecked) {
   Board board;
   board.make_directory("misc");
-  // After End, the longest line tavok reads and end marks: no entry, and no finding.
-  board.write("tavok.txt", "|15Welcome ^Ahere\r\nSecond\r\n End \r\nafter\x1a\r\n" +
-                               std::string(32766, 'x') + "\r\n\x1a");
+  // An entry as wide as the box is not cut. After End, the longest line tavok reads and end
+  // marks: no entry, and no finding.
+  board.write("tavok.txt", "|15Welcome ^Ahere\r\n" + std::string(74, 'w') +
+                               "\r\n End \r\nafter\x1a\r\n" + std::string(32766, 'x') + "\r\n\x1a");
   board.write("tavok.pla", " 3 \r\n");  // the wrap: shows the credit line
   Finished checked = list_tool({"check", "--display", board.at("misc/show.ans")}, board);
   EXPECT_EQ(checked.status, 0) << checked.output;
