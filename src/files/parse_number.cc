@@ -73,6 +73,25 @@ std::size_t skip_spacing(std::string_view text, std::size_t next) {
   return next;
 }
 
+// The exponent at `next`: "E" or "D", a sign, digits (a letter without digits means 0); 0
+// where there is none. `next` moves past it; `letter` says whether there was one.
+long read_exponent(std::string_view text, std::size_t& next, bool& letter) {
+  long exponent = 0;
+  if (next >= text.size() || (upper(text[next]) != 'E' && upper(text[next]) != 'D')) return 0;
+  letter = true;
+  next = skip_spacing(text, next + 1);
+  bool negative = false;
+  if (next < text.size() && (text[next] == '+' || text[next] == '-')) {
+    negative = text[next] == '-';
+    next = skip_spacing(text, next + 1);
+  }
+  for (; next < text.size() && is_digit(text[next]); next = skip_spacing(text, next + 1)) {
+    exponent = exponent * 10 + (text[next] - '0');
+    if (exponent > max_exponent) exponent = max_exponent;
+  }
+  return negative ? -exponent : exponent;
+}
+
 double parse_decimal_number(std::string_view text, const Site& site) {
   std::size_t next = skip_spacing(text, 0);
   bool negative = false;
@@ -105,23 +124,8 @@ double parse_decimal_number(std::string_view text, const Site& site) {
     }
   }
 
-  // The exponent: "E" or "D", a sign, digits; a letter without digits means 0.
   bool exponent_letter = false;
-  long exponent = 0;
-  if (next < text.size() && (upper(text[next]) == 'E' || upper(text[next]) == 'D')) {
-    exponent_letter = true;
-    next = skip_spacing(text, next + 1);
-    bool negative_exponent = false;
-    if (next < text.size() && (text[next] == '+' || text[next] == '-')) {
-      negative_exponent = text[next] == '-';
-      next = skip_spacing(text, next + 1);
-    }
-    for (; next < text.size() && is_digit(text[next]); next = skip_spacing(text, next + 1)) {
-      exponent = exponent * 10 + (text[next] - '0');
-      if (exponent > max_exponent) exponent = max_exponent;
-    }
-    if (negative_exponent) exponent = -exponent;
-  }
+  long exponent = read_exponent(text, next, exponent_letter);
 
   double value = 0.0;
   if (!significant.empty()) {
