@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "files/replacement.h"
@@ -25,6 +28,23 @@ int in_child_as_user(Body body) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// A directory's default access list as the host stores it: a version, then a tag, permissions
+// and id for each entry in the order of their tags.
+std::string default_access_list(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& rows) {
+  std::string list(4, '\0');
+  std::uint32_t version = 2;
+  std::memcpy(list.data(), &version, 4);
+  for (auto [tag, permissions] : rows) {
+    char entry[8];
+    std::uint32_t id = 0xFFFFFFFF;  // no id: the owner, group, mask and other entries
+    std::memcpy(entry, &tag, 2);
+    std::memcpy(entry + 2, &permissions, 2);
+    std::memcpy(entry + 4, &id, 4);
+    list.append(entry, 8);
+  }
+  return list;
 }
 
 }  // namespace
@@ -80,4 +100,18 @@ TEST(Replacement, ADirectoryThatTakesNoNewFileHasTheFileWrittenOverWhereItLies) 
   ASSERT_EQ(::stat(board.at("pic.png").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, written where it lies
   EXPECT_EQ(board.names(), std::vector<std::string>{"pic.png"});
+}
+
+TEST(Replacement, ANewFileTakesTheModeItsDirectorysDefaultAccessListGives) {
+  Board board;
+  // Owner rw, group r widened by the mask to rw, other r: 0664, which no usual umask gives.
+  std::string list = default_access_list({{0x01, 6}, {0x04, 4}, {0x10, 6}, {0x20, 4}});
+  if (::setxattr(board.path().c_str(), "system.posix_acl_default", list.data(), list.size(), 0) !=
+      0) {
+    GTEST_SKIP() << "this file system keeps no default access list: " << std::strerror(errno);
+  }
+  replace_file_with(board.at("new.png"), "made", true);
+  struct stat made {};
+  ASSERT_EQ(::stat(board.at("new.png").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0664u);
 }
