@@ -37,9 +37,7 @@ void run(int argc, char** argv) {
   const Text command_tail = platform::command_tail(argc, argv);
   try {
     Asked asked = parse_arguments(state, command_tail);
-    if (asked == Asked::usage) show_usage();
-    if (asked == Asked::version) show_version();
-    if (asked != Asked::run) end_run();
+    if (asked != Asked::run) answer_without_run(asked, command_tail);
     act_as_board_user();
     choose_entry(state);
     refuse_display_over_files_read(state.display_path);

@@ -201,8 +201,7 @@ int name_display(const CommandLine& line) {
   RunState state;
   Asked asked = parse_arguments(state, tail);
   if (asked != Asked::run) {
-    say(std::string("tavok shows its ") + (asked == Asked::usage ? "usage screen" : "version") +
-        " and writes no display file");
+    say("tavok " + instead_of_run(tail) + " and writes no display file");
     return 1;
   }
   say("colour " + std::to_string(static_cast<int>(state.colour)) + ": the frame's pipe code |" +

@@ -395,6 +395,9 @@ std::string mend_line_ends_command(const std::string& list);
 /// The command that starts a position file anew at the first entry.
 std::string start_position_command(const std::string& position_file);
 
+/// The command that makes a list of one entry (text without quotes or special characters).
+std::string make_list_command(const std::string& list, const std::string& entry);
+
 /// What lets the board's user write a file that it may not write now.
 std::string make_writable_advice(const std::string& path);
 
@@ -406,6 +409,23 @@ std::string example_display_path();
 
 /// An example file in a directory, as the host writes paths.
 std::string example_file_in(const std::string& directory);
+
+/// A board's directory, written as the host writes paths, for the examples.
+std::string example_board_directory();
+
+/// The command that makes a directory the current one, for the examples.
+std::string change_directory_command(const std::string& directory);
+
+/// Where the manual of one of the programs is read on this host ("man tavok").
+std::string manual_of(const std::string& program);
+
+/// What the host says of a file system that takes no writes: "" where the one holding
+/// `path` (a file or directory, existing or not) takes them.
+std::string read_only_advice(const std::string& path);
+
+/// The user whose identity a run of root took on (the board directory's owner), as the host
+/// names it; empty where the run kept its own.
+std::string board_user_taken_on();
 
 // ---- For the companion programs ----
 

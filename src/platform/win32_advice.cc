@@ -34,11 +34,27 @@ std::string start_position_command(const std::string& position_file) {
   return "echo  1 > " + quoted_path(position_file);
 }
 
-std::string make_writable_advice(const std::string& path) {
+namespace {
+
+// A UTF-8 path as the host's wide characters.
+std::wstring wide_path(const std::string& path) {
   std::wstring name(path.size() + 1, L'\0');
   name.resize(static_cast<std::size_t>(
       MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), name.data(),
                           static_cast<int>(name.size()))));
+  return name;
+}
+
+}  // namespace
+
+std::string make_list_command(const std::string& list, const std::string& entry) {
+  // Each echo ends its line with CR LF; no blank stands before "&" or ")", which echo would
+  // write too.
+  return "(echo " + entry + "& echo End)> " + quoted_path(list);
+}
+
+std::string make_writable_advice(const std::string& path) {
+  std::wstring name = wide_path(path);
   DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     return "it is marked read-only; clear the mark: attrib -r " + quoted_path(path);
@@ -56,5 +72,30 @@ std::string example_display_path() { return "C:\\BBS\\MISC\\ONELINER.ANS"; }
 std::string example_file_in(const std::string& directory) {
   return directory + (!directory.empty() && directory.back() == '\\' ? "" : "\\") + "ONELINER.ANS";
 }
+
+std::string example_board_directory() { return "C:\\BBS\\TAVOK"; }
+
+std::string change_directory_command(const std::string& directory) {
+  return "cd /d " + quoted_path(directory);
+}
+
+std::string manual_of(const std::string& program) {
+  return "docs\\" + program + ".html";  // in the folder of the programs
+}
+
+std::string read_only_advice(const std::string& path) {
+  // The volume that holds the path, or the file that is yet to be made.
+  wchar_t volume[MAX_PATH + 1] = {};
+  DWORD flags = 0;
+  if (!GetVolumePathNameW(wide_path(path).c_str(), volume, MAX_PATH) ||
+      !GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) ||
+      (flags & FILE_READ_ONLY_VOLUME) == 0) {
+    return "";
+  }
+  return "the drive that holds it is read-only: make it writable, or keep the file on a "
+         "drive that is";
+}
+
+std::string board_user_taken_on() { return ""; }  // a Windows run keeps its own user
 
 }  // namespace platform

@@ -48,10 +48,10 @@ TEST(Arguments, HelpAndVersionAreAskedForAndChangeNothing) {
     Text tail;
     Asked asked;
   } cases[] = {
-      {"", Asked::usage},         {"   ", Asked::usage},         {"\r8 x", Asked::usage},
-      {" --help ", Asked::usage}, {"-h", Asked::usage},          {"/?", Asked::usage},
-      {"-?", Asked::usage},       {"--Version", Asked::version}, {"-v", Asked::version},
-      {"--helpx", Asked::run},    {"-vx", Asked::run},
+      {"", Asked::usage},          {"   ", Asked::usage},         {"\r8 x", Asked::usage},
+      {" --help ", Asked::help},   {"-h", Asked::help},           {"/?", Asked::help},
+      {"-?", Asked::help},         {"--Version", Asked::version}, {"-v", Asked::version},
+      {"--helpx", Asked::mistake}, {"-vx", Asked::mistake},       {"-? x", Asked::run},
   };
   for (const Case& c : cases) {
     RunState state;
@@ -76,14 +76,53 @@ TEST(Arguments, ACommandLineThatMeantAnotherColourIsNoted) {
        "the command line's first character, \"/\", is no digit, yet it was taken for the colour "
        "(8) and left out of the display path; give the colour first: tavok 8 "
        "/bbs/misc/oneliner.ans"},
-      {"--bogus",
+      {"--bogus", ""},
+      {"-1 x",
        "the command line's first character, \"-\", is no digit, yet it was taken for the colour "
-       "(8) and left out of the display path; give the colour first: tavok 8 --bogus"},
+       "(8) and left out of the display path; give the colour first: tavok 8 -1 x"},
       {"15 x.ans",
        "the colour is one digit, 1 to 9: \"15 x.ans\" is read as colour 1 and the display path "
        "\"5 x.ans\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(colour_note(c.tail), c.note) << c.tail;
+  }
+}
+
+TEST(Arguments, UnknownOptionsAreUsageMistakesAndOtherDashesAColour) {
+  struct Case {
+    Text tail;
+    std::string option;  // empty: no usage mistake
+  } cases[] = {
+      {"-x", "-x"},
+      {" -help ", "-help"},
+      {"-C /bbs/tavok show", "-C"},
+      {"--bogus", "--bogus"},
+      {"--usage", "--usage"},
+      {"-- 8 x.ans", "--"},
+      {"--=8", "--=8"},
+      {"-a1-b x", "-a1-b"},
+      {"-h x", "-h"},
+      {"--version 2", "--version"},
+      {"-x\r", "-x"},
+      {"- C:\\X", ""},
+      {"-C:\\X", ""},
+      {"-1 X", ""},
+      {"-x.ans", ""},
+      {"-x\tshow", ""},
+      {"-? x", ""},
+      {"8 -x", ""},
+      {"-", ""},
+      {"--help", ""},
+      {"-V", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mistaken_option(c.tail), c.option) << c.tail;
+    RunState state;
+    Asked asked = parse_arguments(state, c.tail);
+    EXPECT_EQ(asked == Asked::mistake, !c.option.empty()) << c.tail;
+    if (asked == Asked::mistake) {
+      EXPECT_EQ(state.colour_code, "") << c.tail;
+    }
   }
 }

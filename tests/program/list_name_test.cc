@@ -49,9 +49,9 @@ TEST(ListName, TheColourAndFileOfACommandLineAreWhatTavokWrites) {
        {colour_left_out + "o\", is no digit, yet it was taken for the colour (8) and left out of "
                           "the display path; give the colour first: tavok 8 oneliner.ans"},
        0},
-      {"--bogus",
+      {"-1bogus",
        "colour 8: the frame's pipe code |08",
-       "@/-bogus (a new file)",
+       "@/1bogus (a new file)",
        {colour_left_out + "-\""},
        0},
       {"8 misc/oneliners",
