@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "files/advice.h"
 #include "files/refusals.h"
 #include "platform/platform.h"
 
@@ -127,8 +128,7 @@ HostLocation locate(const ResolvedName& name, const Site& site) {
       for (std::size_t rest = i + 1; rest + 1 < last; ++rest)
         path.push_back(platform::host_form_of(lower_case(name.components[rest].text)));
       raise_failure(failure::path_not_found, site, missing,
-                    "no such directory; make it first: " +
-                        platform::make_directory_command(platform::host_path(drive, path)));
+                    missing_directory_cause(directory, path[i], platform::host_path(drive, path)));
     }
     path.push_back(entry->spelling);
     if (is_file) return {platform::host_path(drive, path), true};

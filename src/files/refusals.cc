@@ -1,5 +1,6 @@
 #include "files/refusals.h"
 
+#include "files/advice.h"
 #include "shared/failure.h"
 
 using platform::Refusal;
@@ -65,50 +66,55 @@ std::string directory_of(const std::string& path) {
 
 namespace {
 
-// What a missing file means for what the file layer was doing in `directory`.
-std::string not_found_cause(FileActivity activity, const std::string& directory) {
+// The advice, or where the host has none, the other.
+std::string or_else(const std::string& advice, const std::string& other) {
+  return advice.empty() ? other : advice;
+}
+
+// What a missing file means for what the file layer was doing with `subject`.
+std::string not_found_cause(FileActivity activity, const std::string& subject) {
   if (activity == FileActivity::opening_device) return "no such device";
   if (activity == FileActivity::opening_for_reading) {
     // The data files are the only files read, and a run finds them where it was started.
-    return "no such file in " + directory +
-           "; a run reads the list and the position file in its current directory: cd to "
-           "the board's directory first";
+    return missing_data_file_cause(subject);
   }
-  return "no such file in " + directory;
+  return "no such file in " + directory_of(subject);
 }
 
 // What a permission refusal means for what the file layer was doing with `subject`.
 std::string access_denied_cause(FileActivity activity, const std::string& subject) {
   switch (activity) {
     case FileActivity::creating:
-      return "permission denied: this user may not make files in " + directory_of(subject) +
-             "; give the board's user write access to it";
+      return "permission denied: " + refused_user() + " may not make files in " +
+             directory_of(subject) + "; " +
+             or_else(platform::read_only_advice(subject),
+                     "give the board's user write access to it");
     case FileActivity::opening_for_writing:
     case FileActivity::writing_disk:
-      return "permission denied: this user may not write it; " +
-             platform::make_writable_advice(subject);
+      return "permission denied: " + refused_user() + " may not write it; " +
+             or_else(platform::read_only_advice(subject), platform::make_writable_advice(subject));
     case FileActivity::looking_up:
-      return "permission denied: this user may not look into a directory on its path";
+      return "permission denied: " + refused_user() + " may not look into a directory on its path";
     case FileActivity::opening_for_reading:
     case FileActivity::reading:
     case FileActivity::writing_device:
     case FileActivity::opening_device: break;
   }
-  return "permission denied: this user may not use it";
+  return "permission denied: " + refused_user() + " may not use it";
 }
 
 }  // namespace
 
 std::string cause_of(Refusal refusal, FileActivity activity, const std::string& subject) {
-  const std::string directory = directory_of(subject);
   switch (refusal) {
-    case Refusal::not_found: return not_found_cause(activity, directory);
+    case Refusal::not_found: return not_found_cause(activity, subject);
     case Refusal::path_not_found: return "a directory on its path is missing or is a file";
     case Refusal::access_denied: return access_denied_cause(activity, subject);
     case Refusal::is_directory:
       return "it is a directory; name a file in it, such as " + platform::example_file_in(subject);
     case Refusal::sharing_conflict: return "another program holds the file; try again";
-    case Refusal::read_only_media: return "the file system is read-only";
+    case Refusal::read_only_media:
+      return or_else(platform::read_only_advice(subject), "the file system is read-only");
     case Refusal::no_space:
       return activity == FileActivity::writing_device
                  ? "the device takes no more bytes"

@@ -68,6 +68,9 @@ std::vector<gid_t> groups_of(uid_t user, gid_t fallback) {
   return groups;
 }
 
+// The user a run of root took on, or root's own 0 where it took on none.
+uid_t taken_on = 0;
+
 }  // namespace
 
 bool posix::group_of_runner_alone(gid_t group) {
@@ -97,6 +100,15 @@ bool posix::group_of_runner_alone(gid_t group) {
   return true;
 }
 
+std::string board_user_taken_on() {
+  if (taken_on == 0) return "";
+  for (const std::string& line : lines_of_system_file("/etc/passwd")) {
+    std::vector<std::string> fields = fields_of(line);
+    if (fields.size() >= 3 && fields[2] == std::to_string(taken_on)) return fields[0];
+  }
+  return "number " + std::to_string(taken_on);
+}
+
 Refusal act_as_owner_of_current_directory() {
   if (::geteuid() != 0) return Refusal::none;
   // Another user's FUSE server would say who owns the directory, and might never answer.
@@ -117,7 +129,9 @@ Refusal act_as_owner_of_current_directory() {
   // For good: root cannot be taken back.
   bool for_good = ::setuid(0) != 0 && ::getuid() == here.st_uid && ::geteuid() == here.st_uid &&
                   ::getgid() == group && ::getegid() == group;
-  return for_good ? Refusal::none : Refusal::access_denied;
+  if (!for_good) return Refusal::access_denied;
+  taken_on = here.st_uid;
+  return Refusal::none;
 }
 
 }  // namespace platform

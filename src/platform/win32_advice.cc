@@ -48,9 +48,10 @@ std::wstring wide_path(const std::string& path) {
 }  // namespace
 
 std::string make_list_command(const std::string& list, const std::string& entry) {
-  // Each echo ends its line with CR LF; no blank stands before "&" or ")", which echo would
-  // write too.
-  return "(echo " + entry + "& echo End)> " + quoted_path(list);
+  // Each echo ends its line with CR LF. The redirections come first, so that no blank stands
+  // between an entry and the "&" after it, which echo would write too.
+  std::string file = quoted_path(list);
+  return "> " + file + " echo " + entry + "& >> " + file + " echo End";
 }
 
 std::string make_writable_advice(const std::string& path) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using platform::Refusal;
 
 TEST(Refusals, HostRefusalsBecomeTheFileLayersFailureNumbers) {
@@ -61,13 +63,18 @@ TEST(Refusals, AMissingFileNamesItsDirectoryAsTheHostWritesIt) {
   struct Case {
     const char* file;
     const char* directory;
-  } cases[] = {{"/bbs/tavok.txt", "/bbs"},
+  } cases[] = {{"/no-such-board/tavok.txt", "/no-such-board"},
                {"/tavok.txt", "/"},
+               {"C:\\NOBOARD\\TAVOK.TXT", "C:\\NOBOARD"},
                {"C:\\TAVOK.TXT", "C:\\"},
                {"tavok.txt", "."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
+    // Where the directory can be looked into and holds neither file, a board may be made.
+    std::error_code error;
+    bool listed = std::filesystem::is_directory(c.directory, error);
     EXPECT_EQ(cause_of(Refusal::not_found, FileActivity::opening_for_reading, c.file),
-              std::string("no such file in ") + c.directory + look_here);
+              std::string("no such file in ") + c.directory + look_here +
+                  (listed ? ", or make a new board here: tavok-list init" : ""));
   }
 }

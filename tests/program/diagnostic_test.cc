@@ -51,11 +51,21 @@ TEST(Diagnostics, EachCauseNamesTheFileAndWhatToDo) {
       {"empty list", "", " 1 \r\n", "8 show.ans", "Input past end of file", "@/tavok.txt",
        "the list is empty; it holds one entry a line, and End last"},
       {"missing list", "-", " 1 \r\n", "8 show.ans", "File not found", "@/tavok.txt",
-       "no such file in @; a run reads the list and the position file in its current "
-       "directory: cd to the board's directory first"},
+       "no such file in @; the board's position file is here, but its list is missing; make "
+       "it: printf 'Welcome to the board!\\r\\nEnd\\r\\n' > @/tavok.txt",
+       "no such file in @; the board's position file is here, but its list is missing; make "
+       "it: > @/tavok.txt echo Welcome to the board!& >> @/tavok.txt echo End"},
       {"missing position", good_list, "-", "8 show.ans", "File not found", "@/tavok.pla",
+       "no such file in @; the board's list is here, but its position file is missing; make "
+       "it: printf ' 1 \\r\\n' > @/tavok.pla",
+       "no such file in @; the board's list is here, but its position file is missing; make "
+       "it: echo  1 > @/tavok.pla"},
+      {"no board here", "-", "-", "8 show.ans", "File not found", "@/tavok.txt",
        "no such file in @; a run reads the list and the position file in its current "
-       "directory: cd to the board's directory first"},
+       "directory: cd to the board's directory first, or make a new board here: tavok-list "
+       "init"},
+      {"misspelt directory", good_list, " 1 \r\n", "8 sbu/show.ans", "Path not found", "@/sbu",
+       "no such directory, but one of a near name is there, @/sub: correct the path to it"},
       {"position not a number", good_list, "5.5%\r\n", "8 show.ans", "Type mismatch", "@/tavok.pla",
        position_cause, windows_position_cause},
       {"empty position", good_list, "\x1a", "8 show.ans", "Input past end of file", "@/tavok.pla",

@@ -39,7 +39,9 @@ TEST(RootRun, RootActsAsTheOwnerOfTheBoardDirectory) {
   EXPECT_EQ(refused.status, 75);
   EXPECT_EQ(refused.errors,
             "tavok: " + board.at("tavok.pla") +
-                ": Path/File access error: permission denied: this user may not use it\n");
+                ": Path/File access error: permission denied: the board's user number " +
+                std::to_string(board_user.uid) +
+                ", whom this run of root acts as, may not use it\n");
 }
 
 TEST(RootRun, RootTakesOnTheGroupsThatListTheBoardsUser) {
