@@ -58,9 +58,38 @@ bool taken(const std::string& name) {
   return entry.kind != platform::EntryKind::missing;
 }
 
-// Opens the backup's new file for the list's bytes.
-void open_backup(const Backup& backup) {
-  open_own_file(writing_channel, backup.name, FileMode::for_replacing);
+// The host path of a name in the board.
+std::string in_board(const std::string& name) {
+  char drive = platform::current_drive();
+  std::vector<std::string> path = platform::current_directory(drive).value;
+  path.push_back(name);
+  return platform::host_path(drive, path);
+}
+
+// Writes the list's bytes, as the list channel reads them, into the new file.
+void copy_into(const platform::Temporary& temporary, const std::string& name) {
+  for (std::string_view block = read_next_bytes(list_channel); !block.empty();
+       block = read_next_bytes(list_channel)) {
+    while (!block.empty()) {
+      platform::Result<std::size_t> wrote =
+          platform::write_bytes(temporary.handle, block.data(), block.size());
+      raise_if_refused(wrote.refusal, FileActivity::writing_disk, Site::current(), name);
+      block.remove_prefix(wrote.value);
+    }
+  }
+  raise_if_refused(platform::flush_to_storage(temporary.handle), FileActivity::writing_disk,
+                   Site::current(), name);
+}
+
+// Gives the new file the backup's name, or the next free number's where another run took
+// that name meanwhile: a backup is never put in the place of a file.
+void name_backup(const std::string& made, Backup& backup) {
+  for (;;) {
+    platform::Result<bool> moved = platform::move_to_new_name(made, in_board(backup.name));
+    raise_if_refused(moved.refusal, FileActivity::creating, Site::current(), backup.name);
+    if (moved.value) return;
+    backup.name = name_of_backup(++backup.number);
+  }
 }
 
 }  // namespace
@@ -80,7 +109,7 @@ Backup next_backup() {
   std::size_t number = newest + 1;
   while (taken(name_of_backup(number)))
     ++number;  // a name the host reaches by another spelling
-  Backup backup{name_of_backup(number), {}};
+  Backup backup{name_of_backup(number), number, {}};
   for (const std::string& name : names) {
     std::optional<std::size_t> old = backup_number(name);
     if (old && *old + backups_kept <= number) backup.expired.push_back(name);
@@ -88,15 +117,24 @@ Backup next_backup() {
   return backup;
 }
 
-void copy_list_to(const Backup& backup) {
+void copy_list_to(Backup& backup) {
   open_file(list_channel, list_name, FileMode::for_reading);
-  open_backup(backup);
-  for (std::string_view block = read_next_bytes(list_channel); !block.empty();
-       block = read_next_bytes(list_channel)) {
-    write_bytes(writing_channel, block);
+  platform::Temporary temporary = value_or_raise(
+      platform::create_temporary_beside(in_board(backup.name), platform::FileModel{}),
+      FileActivity::creating, Site::current(), backup.name);
+  bool open = true;
+  try {
+    copy_into(temporary, backup.name);
+    open = false;
+    raise_if_refused(platform::close_handle(temporary.handle), FileActivity::writing_disk,
+                     Site::current(), backup.name);
+    name_backup(temporary.path, backup);
+  } catch (const Failure&) {
+    if (open) platform::close_handle(temporary.handle);
+    platform::remove_file(temporary.path);
+    throw;
   }
   close_file(list_channel);
-  close_file(writing_channel);
 }
 
 void finish_backup(const Backup& backup) {

@@ -10,6 +10,7 @@
 /// A backup about to be made.
 struct Backup {
   std::string name;                  ///< Its file: a name no file of the board has.
+  std::size_t number = 1;            ///< Its number: 1 for tavok.bak, N for tavok.bak.N.
   std::vector<std::string> expired;  ///< Older backups to remove once the change is in place.
 };
 
@@ -20,8 +21,9 @@ Backup next_backup();
 /// The newest backup in the board, or empty where there is none.
 std::string newest_backup();
 
-/// Copies the list's bytes as they stand into the backup's new file, through the file layer.
-void copy_list_to(const Backup& backup);
+/// Copies the list's bytes as they stand into a new file, then gives it the backup's name, or
+/// the next number's where a file has that name by then (the name and number then change).
+void copy_list_to(Backup& backup);
 
 /// After the change is in place: removes the expired backups and says where the old list went.
 void finish_backup(const Backup& backup);

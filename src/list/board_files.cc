@@ -1,11 +1,29 @@
 #include "list/board_files.h"
 
+#include <cstdio>
+
+#include "files/refusals.h"
 #include "files/text_file.h"
+#include "list/list_output.h"
 #include "platform/platform.h"
 
 std::string board_path() {
   char drive = platform::current_drive();
   return platform::host_path(drive, platform::current_directory(drive).value);
+}
+
+bool hold_board() {
+  std::string board = board_path();
+  platform::Result<platform::Handle> hold = platform::hold_directory(board, hold_wait_seconds);
+  if (hold.refusal == platform::Refusal::sharing_conflict) {
+    char seconds[16];
+    std::snprintf(seconds, sizeof seconds, "%g", hold_wait_seconds);
+    complain(board + ": another tavok-list is changing this board, and still was after " + seconds +
+             " seconds; nothing was changed; run this again once it has ended");
+    return false;
+  }
+  value_or_raise(std::move(hold), FileActivity::looking_up, Site::current(), board);
+  return true;  // the hold ends with the run
 }
 
 bool board_has(const char* name) {

@@ -32,6 +32,14 @@ inline constexpr std::string_view first_position = " 1 \r\n";
 /// The board's directory (the current one) as the host names it, for messages and listing.
 std::string board_path();
 
+/// How long a change waits for another tavok-list that is changing the board, in seconds.
+inline constexpr double hold_wait_seconds = 5;
+
+/// Takes the board's hold for a change of its files, kept to the end of the run, waiting a few
+/// seconds for another tavok-list that has it; false after saying on standard error that the
+/// board is busy and what to do.
+bool hold_board();
+
 /// True when the board holds the file, found as tavok finds it.
 bool board_has(const char* name);
 

@@ -224,6 +224,11 @@ int put_back(const EditableList& list, const std::vector<std::string>& entries,
     say("nothing changed");
     return 0;
   }
+  // The editor may take as long as the sysop likes: the board is held only from here.
+  if (!hold_board()) {
+    keep_for_another_try(files);
+    return 1;
+  }
   if (bytes_of(list_name) != list.bytes) {
     complain(std::string(list_name) +
              " changed while it was being edited, and is left as it "

@@ -11,6 +11,7 @@
 #include "control/report_error.h"
 #include "files/text_file.h"
 #include "list/board_directory.h"
+#include "list/board_files.h"
 #include "list/commands.h"
 #include "list/list_output.h"
 #include "platform/platform.h"
@@ -49,6 +50,8 @@ struct Command {
   std::array<const Option*, 3> options;  ///< The options it takes, or none.
   std::string_view words_are;            ///< What its words are, for messages.
   bool makes_its_directory;              ///< -C makes a missing board directory.
+  bool changes_board;                    ///< Holds the board for the whole run, as it reads
+                                         ///< the files it then replaces.
   int (*run)(const CommandLine&);
 };
 
@@ -60,6 +63,7 @@ constexpr Command commands[] = {
      {},
      "the first entry's text",
      true,
+     true,
      init_board},
     {"add",
      "TEXT...",
@@ -68,6 +72,7 @@ constexpr Command commands[] = {
      {},
      "the entry's text",
      false,
+     true,
      add_entry},
     {"remove",
      "N",
@@ -76,6 +81,7 @@ constexpr Command commands[] = {
      {},
      "the number of the entry to take out",
      false,
+     true,
      remove_entry},
     {"seek",
      "N",
@@ -84,6 +90,7 @@ constexpr Command commands[] = {
      {},
      "the number of the entry to show next",
      false,
+     true,
      seek_entry},
     {"edit",
      "",
@@ -91,6 +98,7 @@ constexpr Command commands[] = {
      Words::none,
      {},
      "",
+     false,
      false,
      edit_list},
     {"show",
@@ -100,6 +108,7 @@ constexpr Command commands[] = {
      {},
      "",
      false,
+     false,
      show_entries},
     {"check",
      "[--display PATH]",
@@ -107,6 +116,7 @@ constexpr Command commands[] = {
      Words::none,
      {&display_option},
      "",
+     false,
      false,
      check_board},
     {"fix",
@@ -116,6 +126,7 @@ constexpr Command commands[] = {
      {&utf8_option, &utf16_option, &after_end_option},
      "",
      false,
+     true,
      fix_board},
     {"next",
      "[COLOUR]",
@@ -124,6 +135,7 @@ constexpr Command commands[] = {
      {},
      "the frame colour",
      false,
+     false,
      show_next},
     {"name",
      "COMMAND-LINE...",
@@ -131,6 +143,7 @@ constexpr Command commands[] = {
      Words::some_text,
      {},
      "tavok's arguments, such as 8 /bbs/misc/oneliner.ans",
+     false,
      false,
      name_display},
 };
@@ -267,6 +280,7 @@ int usage_error(const std::string& what) {
 int run_command(const Parsed& parsed) {
   try {
     if (!enter_board_directory(parsed.directory, parsed.command->makes_its_directory)) return 1;
+    if (parsed.command->changes_board && !hold_board()) return 1;
     int status = parsed.command->run(parsed.line);
     if (status == 2) platform::write_diagnostic(usage());  // a mistake only the command could see
     return status;

@@ -442,6 +442,22 @@ bool directory_takes_new_files(const std::string& path);
 /// is no refusal. On a refusal `refused` receives the directory that could not be made.
 Refusal make_directories(const std::string& path, std::string& refused);
 
+/// Takes the hold on a directory that a companion keeps while it changes the files in it, so
+/// that no other run's change crosses it: waits at most `seconds` while another process has it,
+/// then gives sharing_conflict. The hold lasts until release_directory or the process's end.
+/// Where the file system keeps no holds, and on Windows, none is taken and none refused
+/// (the handle is then -1). (posix_board_hold.cc, win32_board_hold.cc)
+Result<Handle> hold_directory(const std::string& path, double seconds);
+
+/// Lets a hold that hold_directory took go.
+void release_directory(Handle hold);
+
+/// Moves the file at `source` to the name `target`, never in the place of a file there: false
+/// (and `source` left as it is) where a file has that name already. Where the file system has
+/// no hard links, the name is looked at first, then renamed to; a hold on the directory keeps
+/// other companions from crossing that.
+Result<bool> move_to_new_name(const std::string& source, const std::string& target);
+
 /// Which standard streams were closed when the program started.
 struct ClosedStreams {
   bool input = false;   ///< Standard input.
