@@ -37,17 +37,40 @@ std::string name_of_backup(std::size_t number) {
   return number == 1 ? backup_name : std::string(backup_name) + "." + std::to_string(number);
 }
 
-// The names in the board's directory.
-std::vector<std::string> board_names() {
-  return value_or_raise(platform::directory_entries(board_path()), FileActivity::looking_up,
-                        Site::current(), board_path());
+/// The highest number a backup is taken to have: far past any board's changes, and short of
+/// a name another user plants to send the numbering where it never comes back from.
+constexpr std::size_t highest_backup_number = 999999;
+
+// A backup of the board's: its name and number.
+struct Found {
+  std::string name;
+  std::size_t number;
+};
+
+// The board's backups: the plain files with a backup's name that belong to the board's user,
+// to the runner or to root. A file of that name that another user of the host planted is no
+// backup: it neither moves the numbering on nor sends the board's own backups away.
+std::vector<Found> board_backups() {
+  std::vector<std::string> names =
+      value_or_raise(platform::directory_entries(board_path()), FileActivity::looking_up,
+                     Site::current(), board_path());
+  std::vector<Found> backups;
+  for (const std::string& name : names) {
+    std::optional<std::size_t> number = backup_number(name);
+    if (!number || *number > highest_backup_number) continue;
+    platform::Entry entry = value_or_raise(platform::look_up(board_path(), name),
+                                           FileActivity::looking_up, Site::current(), name);
+    if (entry.kind == platform::EntryKind::file && entry.trusted_owner)
+      backups.push_back({name, *number});
+  }
+  return backups;
 }
 
-// The highest backup number among the names, or 0.
-std::size_t newest_number(const std::vector<std::string>& names) {
+// The highest number among the backups, or 0.
+std::size_t newest_number(const std::vector<Found>& backups) {
   std::size_t newest = 0;
-  for (const std::string& name : names)
-    newest = std::max(newest, backup_number(name).value_or(0));
+  for (const Found& backup : backups)
+    newest = std::max(newest, backup.number);
   return newest;
 }
 
@@ -95,24 +118,22 @@ void name_backup(const std::string& made, Backup& backup) {
 }  // namespace
 
 std::string newest_backup() {
-  std::vector<std::string> names = board_names();
-  std::size_t newest = newest_number(names);
-  for (const std::string& name : names) {
-    if (newest != 0 && backup_number(name) == newest) return name;
+  std::vector<Found> backups = board_backups();
+  std::size_t newest = newest_number(backups);
+  for (const Found& backup : backups) {
+    if (newest != 0 && backup.number == newest) return backup.name;
   }
   return "";
 }
 
 Backup next_backup() {
-  std::vector<std::string> names = board_names();
-  std::size_t newest = newest_number(names);
-  std::size_t number = newest + 1;
+  std::vector<Found> backups = board_backups();
+  std::size_t number = newest_number(backups) + 1;
   while (taken(name_of_backup(number)))
-    ++number;  // a name the host reaches by another spelling
+    ++number;  // a name the host reaches by another spelling, or another user's file
   Backup backup{name_of_backup(number), number, {}};
-  for (const std::string& name : names) {
-    std::optional<std::size_t> old = backup_number(name);
-    if (old && *old + backups_kept <= number) backup.expired.push_back(name);
+  for (const Found& old : backups) {
+    if (old.number + backups_kept <= number) backup.expired.push_back(old.name);
   }
   return backup;
 }

@@ -87,3 +87,36 @@ TEST(ListRoot, AMembersLinksWhereABackupCouldGoAreNeverWrittenThrough) {
   EXPECT_EQ(outside.names(), std::vector<std::string>{"secret"});
   EXPECT_EQ(status_of(board.at("tavok.bak.3")).st_uid, board_user.uid);
 }
+
+TEST(ListRoot, AMembersFileOfABackupsNameIsNoBackupOfTheBoards) {
+  SKIP_FOR_WINDOWS_BUILD("other users and owners are the POSIX host's");
+  NEEDS_ROOT();
+  // A member's empty file far up the numbering would make root's next backup the newest, and
+  // the board's own backups five or more below it would be removed as old.
+  for (const char* planted : {"tavok.bak.7", "tavok.bak.999999999"}) {
+    SCOPED_TRACE(planted);
+    Board board;
+    set_up_group_board(board, board_user.uid);
+    ASSERT_EQ(::chmod(board.path().c_str(), 03775), 0);  // sticky: each removes only its own
+    for (const char* backup : {"tavok.bak", "tavok.bak.2"}) {
+      board.write(backup, std::string(backup) + "\r\nEnd\r\n");
+      own(board.at(backup), board_user, 0664);
+    }
+    board.write(planted, "");
+    own(board.at(planted), other_member, 0664);
+    Finished removed = list_tool({"remove", "1"}, board);
+    ASSERT_EQ(removed.status, 0) << removed.errors;
+    EXPECT_NE(removed.output.find("tavok.bak.3: the list as it was\n"), std::string::npos)
+        << removed.output;
+    EXPECT_EQ(board.read("tavok.bak.3"), good_list);
+    for (const char* backup : {"tavok.bak", "tavok.bak.2"})
+      EXPECT_EQ(board.read(backup), std::string(backup) + "\r\nEnd\r\n");
+    EXPECT_EQ(board.read(planted), "");
+    // With the list gone, check names the board's newest backup, not the member's file.
+    ASSERT_EQ(::unlink(board.at("tavok.txt").c_str()), 0);
+    Finished checked = list_tool({"check"}, board);
+    EXPECT_NE(checked.output.find("(tavok.bak.3 holds the list as it was before the last change)"),
+              std::string::npos)
+        << checked.output;
+  }
+}
