@@ -89,6 +89,18 @@ std::string in_board(const std::string& name) {
   return platform::host_path(drive, path);
 }
 
+// The list's owner, group, permission bits and access list, for its backup: a backup of a
+// list that others may not read is no more readable than the list. The list is open on the
+// list channel.
+platform::FileModel model_of_list() {
+  platform::OpenFile list =
+      value_or_raise(platform::open_for_reading(host_name(list_channel)),
+                     FileActivity::opening_for_reading, Site::current(), list_name);
+  platform::FileModel model = platform::model_of(list);
+  platform::close_handle(list.handle);
+  return model;
+}
+
 // Writes the list's bytes, as the list channel reads them, into the new file.
 void copy_into(const platform::Temporary& temporary, const std::string& name) {
   for (std::string_view block = read_next_bytes(list_channel); !block.empty();
@@ -140,9 +152,9 @@ Backup next_backup() {
 
 void copy_list_to(Backup& backup) {
   open_file(list_channel, list_name, FileMode::for_reading);
-  platform::Temporary temporary = value_or_raise(
-      platform::create_temporary_beside(in_board(backup.name), platform::FileModel{}),
-      FileActivity::creating, Site::current(), backup.name);
+  platform::Temporary temporary =
+      value_or_raise(platform::create_temporary_beside(in_board(backup.name), model_of_list()),
+                     FileActivity::creating, Site::current(), backup.name);
   bool open = true;
   try {
     copy_into(temporary, backup.name);

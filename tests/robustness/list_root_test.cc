@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -118,5 +119,40 @@ TEST(ListRoot, AMembersFileOfABackupsNameIsNoBackupOfTheBoards) {
     EXPECT_NE(checked.output.find("(tavok.bak.3 holds the list as it was before the last change)"),
               std::string::npos)
         << checked.output;
+  }
+}
+
+TEST(ListRoot, ABackupHasTheListsGroupPermissionBitsAndAccessList) {
+  SKIP_FOR_WINDOWS_BUILD("owners, groups and access lists are the POSIX host's");
+  NEEDS_ROOT();
+  struct Case {
+    const char* what;
+    mode_t mode;
+    const char* access;  // for setfacl -m, or empty
+  } cases[] = {
+      {"a list its user alone reads", 0600, ""},
+      {"a list the group reads", 0640, ""},
+      {"a list one other member reads", 0600, "u:%u:r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    set_up_group_board(board, board_user.uid);
+    own(board.at("tavok.txt"), board_user, c.mode);
+    if (*c.access != '\0') {
+      char entry[64];
+      std::snprintf(entry, sizeof entry, c.access, other_member.uid);
+      Finished set = run_program("/usr/bin/setfacl", {"-m", entry, "tavok.txt"}, board.path());
+      if (set.status != 0) GTEST_SKIP() << "setfacl refused: " << set.errors;
+    }
+    struct stat list = status_of(board.at("tavok.txt"));
+    std::string access = access_list_of(board.at("tavok.txt"));
+    Finished removed = list_tool({"remove", "1"}, board);
+    ASSERT_EQ(removed.status, 0) << removed.errors;
+    struct stat backup = status_of(board.at("tavok.bak"));
+    EXPECT_EQ(backup.st_uid, list.st_uid);
+    EXPECT_EQ(backup.st_gid, list.st_gid);
+    EXPECT_EQ(backup.st_mode & 07777, list.st_mode & 07777);
+    EXPECT_EQ(access_list_of(board.at("tavok.bak")), access);
   }
 }
