@@ -8,6 +8,7 @@
 #include "files/one_liner_list.h"
 #include "files/parse_number.h"
 #include "files/position_file.h"
+#include "files/text_file.h"
 #include "list/board_files.h"
 #include "list/commands.h"
 #include "list/editable_list.h"
@@ -54,7 +55,8 @@ std::size_t next_entry() {
     count_entries(state);
     read_position(state);
   } catch (const Failure&) {
-    return 0;  // check says why; the position is left as it stands
+    close_every_file();  // the file it failed on, left open by the throw
+    return 0;            // check says why; the position is left as it stands
   }
   if (state.wrapped == 1 || state.position < 1) return 0;
   auto whole = static_cast<std::size_t>(state.position);

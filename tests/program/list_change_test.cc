@@ -173,3 +173,31 @@ TEST(ListChange, EachChangeKeepsTheListAsItStoodUnderANewName) {
   EXPECT_NE(second.output.find("tavok.bak.2: the list as it was"), std::string::npos)
       << second.output;
 }
+
+TEST(ListChange, RemoveGoesThroughWhereThePositionCannotBeRead) {
+  // The next entry is unknown then; the rotation is left as it stands, as check would say.
+  std::string long_line(40000, 'x');
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string position;
+    const char* number;
+    std::string left;
+  } cases[] = {
+      {"an empty position file", "one\r\ntwo\r\nthree\r\nEnd\r\n", "", "1",
+       "two\r\nthree\r\nEnd\r\n"},
+      {"a line too long for tavok, removed", "one\r\ntwo\r\n" + long_line + "\r\nEnd\r\n",
+       " 1 \r\n", "3", "one\r\ntwo\r\nEnd\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    board.write("tavok.txt", c.list);
+    board.write("tavok.pla", c.position);
+    Finished removed = list_tool({"remove", c.number}, board);
+    EXPECT_EQ(removed.status, 0) << removed.errors;
+    EXPECT_EQ(board.read("tavok.txt"), c.left);
+    EXPECT_EQ(board.read("tavok.bak"), c.list);
+    EXPECT_EQ(board.read("tavok.pla"), c.position);
+  }
+}
