@@ -129,6 +129,10 @@ void name_backup(const std::string& made, Backup& backup) {
 
 }  // namespace
 
+SignalsHeld::SignalsHeld() { platform::hold_ending_signals(); }
+
+SignalsHeld::~SignalsHeld() { platform::release_ending_signals(); }
+
 std::string newest_backup() {
   std::vector<Found> backups = board_backups();
   std::size_t newest = newest_number(backups);

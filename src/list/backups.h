@@ -14,6 +14,15 @@ struct Backup {
   std::vector<std::string> expired;  ///< Older backups to remove once the change is in place.
 };
 
+/// Holds back the signals that would end the run while it lives: from a backup's making to the
+/// change it keeps the list from, so that a change that does not happen leaves no new backup.
+struct SignalsHeld {
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
 /// The name of the next backup (one above the highest number in the board), and the backups
 /// beyond the newest five that go once it is made.
 Backup next_backup();

@@ -86,6 +86,7 @@ std::optional<EditableList> list_to_change() {
 }
 
 void change_list(const std::string& new_bytes) {
+  SignalsHeld held;
   Backup backup = next_backup();
   copy_list_to(backup);
   try {

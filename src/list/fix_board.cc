@@ -99,6 +99,7 @@ int fix_board(const CommandLine& line) {
   bool own = false;
   Backup backup;
   if (!plan.changes.empty()) {
+    SignalsHeld held;
     backup = next_backup();
     copy_list_to(backup);
     try {

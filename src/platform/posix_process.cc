@@ -59,6 +59,9 @@ sigset_t holdable_signals() {
   for (const EndingSignal& signal : ending_signals) {
     if (signal.can_be_held) sigaddset(&set, signal.number);
   }
+  // The interrupt key, which tavok ignores and a companion run from the shell does not: it
+  // waits as the others do while a file is replaced.
+  sigaddset(&set, SIGINT);
 #ifdef SIGRTMIN
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
     sigaddset(&set, number);
