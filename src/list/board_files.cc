@@ -1,6 +1,8 @@
 #include "list/board_files.h"
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "files/refusals.h"
 #include "files/text_file.h"
@@ -39,8 +41,22 @@ bool board_has(const char* name) {
 
 std::string bytes_of(const char* name) {
   open_file(file_channel, name, FileMode::for_reading);
-  std::string bytes = read_remaining_bytes(file_channel);
+  std::optional<platform::FileState> state = state_of_file(file_channel);
+  bool too_large = state && state->size > largest_file_read_whole;
+  std::string bytes;
+  for (std::string_view block = too_large ? std::string_view() : read_next_bytes(file_channel);
+       !block.empty(); block = read_next_bytes(file_channel)) {
+    too_large = bytes.size() + block.size() > largest_file_read_whole;  // grown since, or a device
+    if (too_large) break;
+    bytes += block;
+  }
   close_file(file_channel);
+  if (too_large) {
+    raise_failure(failure::out_of_string_space, Site::current(), name,
+                  "it holds more than " + std::to_string(largest_file_read_whole >> 20) +
+                      " MiB, far past any board's list: see what it holds with tavok-list "
+                      "check, and mend or replace it first; nothing was changed");
+  }
   return bytes;
 }
 

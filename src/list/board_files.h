@@ -1,6 +1,7 @@
 #ifndef TAVOK_LIST_BOARD_FILES_H
 #define TAVOK_LIST_BOARD_FILES_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,12 @@ bool hold_board();
 /// True when the board holds the file, found as tavok finds it.
 bool board_has(const char* name);
 
-/// The file's bytes as they stand, end mark and all.
+/// The most bytes that add, remove, seek and edit read of a file whole: far past any board's
+/// list, far short of the memory they would take.
+inline constexpr std::uint64_t largest_file_read_whole = std::uint64_t{64} << 20;
+
+/// The file's bytes as they stand, end mark and all; a file of more than
+/// largest_file_read_whole bytes is refused with the failure that says so.
 std::string bytes_of(const char* name);
 
 /// Puts the bytes in the file's place in one step, as tavok replaces its position file.

@@ -2,6 +2,10 @@
 // but the entry it takes out, and the next run of tavok shows the entry they say it shows.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "support/board.h"
 #include "support/display_bytes.h"
@@ -200,4 +204,24 @@ TEST(ListChange, RemoveGoesThroughWhereThePositionCannotBeRead) {
     EXPECT_EQ(board.read("tavok.bak"), c.list);
     EXPECT_EQ(board.read("tavok.pla"), c.position);
   }
+}
+
+TEST(ListChange, AListPastWhatAChangeReadsWholeIsRefused) {
+  Board board;
+  board.write("tavok.txt", "one\r\ntwo\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  // A file of holes: its size is what counts, not the disk it takes.
+  ASSERT_EQ(::truncate(board.at("tavok.txt").c_str(), (off_t{64} << 20) + 1), 0);
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"add", "three"}, {"remove", "1"}, {"seek", "2"}}) {
+    Finished run = list_tool(command, board);
+    EXPECT_EQ(run.status, 1) << command[0];
+    EXPECT_NE(run.errors.find("tavok-list: tavok.txt: Out of string space: it holds more than 64 "
+                              "MiB, far past any board's list: see what it holds with tavok-list "
+                              "check, and mend or replace it first; nothing was changed\n"),
+              std::string::npos)
+        << run.errors;
+  }
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"tavok.pla", "tavok.txt"}));
+  EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
 }
