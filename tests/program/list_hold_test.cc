@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -96,4 +97,32 @@ TEST(ListHold, AChangeThatFindsTheBoardHeldWaitsThenChangesNothing) {
   ::close(held);
   EXPECT_EQ(run_program(TAVOK_LIST_BINARY, {"add", "three"}, board.path()).status, 0);
   EXPECT_EQ(board.read("tavok.txt"), "one\r\ntwo\r\nthree\r\nEnd\r\n");
+}
+
+TEST(ListHold, AnEditHoldsTheBoardOnlyToWriteBack) {
+  SKIP_FOR_WINDOWS_BUILD("the host holds no directory");
+  Board board;
+  Board state;  // the editor's private directory goes here
+  board.write("tavok.txt", "one\r\ntwo\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  // The editor changes the copy, then has another process take the board's hold and keep it
+  // past the edit's wait: the edit cannot write back, and keeps the copy for another try.
+  state.write("editor",
+              "#!/bin/sh\nprintf 'one\\ntwo edited\\n' > \"$1\"\n"
+              "flock -x " +
+                  board.path() + " sh -c 'touch " + state.at("held") +
+                  "; sleep 8' >/dev/null 2>&1 &\n"
+                  "i=0; while [ ! -e " +
+                  state.at("held") + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n");
+  ASSERT_EQ(::chmod(state.at("editor").c_str(), 0755), 0);
+  Finished edited = run_program("/usr/bin/env",
+                                {"-u", "VISUAL", "XDG_STATE_HOME=" + state.path(),
+                                 "EDITOR=" + state.at("editor"), TAVOK_LIST_BINARY, "edit"},
+                                board.path(), "", 60);
+  EXPECT_EQ(edited.status, 1);
+  EXPECT_NE(edited.errors.find(": another tavok-list is changing this board"), std::string::npos)
+      << edited.errors;
+  EXPECT_NE(edited.errors.find("the edit is kept in "), std::string::npos) << edited.errors;
+  EXPECT_EQ(board.read("tavok.txt"), "one\r\ntwo\r\nEnd\r\n");
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"tavok.pla", "tavok.txt"}));
 }
