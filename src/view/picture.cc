@@ -21,37 +21,36 @@ struct DrawerFont {
   std::string_view name;
   std::uint8_t number;  ///< The drawer's number for it.
   int height;           ///< The pixels of a row.
-  bool pc;              ///< A font of the PC's, which VGA spaces by 9 pixels where asked.
 };
 
 constexpr DrawerFont drawer_fonts[] = {
-    {"IBM VGA", ANSILOVE_FONT_CP437, 16, true},
-    {"IBM VGA 437", ANSILOVE_FONT_CP437, 16, true},
-    {"IBM VGA50", ANSILOVE_FONT_CP437_80x50, 8, true},
-    {"IBM VGA50 437", ANSILOVE_FONT_CP437_80x50, 8, true},
-    {"IBM EGA43", ANSILOVE_FONT_CP437_80x50, 8, true},
-    {"IBM EGA43 437", ANSILOVE_FONT_CP437_80x50, 8, true},
-    {"IBM VGA 737", ANSILOVE_FONT_CP737, 16, true},
-    {"IBM VGA 775", ANSILOVE_FONT_CP775, 16, true},
-    {"IBM VGA 850", ANSILOVE_FONT_CP850, 16, true},
-    {"IBM VGA 852", ANSILOVE_FONT_CP852, 16, true},
-    {"IBM VGA 855", ANSILOVE_FONT_CP855, 16, true},
-    {"IBM VGA 857", ANSILOVE_FONT_CP857, 16, true},
-    {"IBM VGA 860", ANSILOVE_FONT_CP860, 16, true},
-    {"IBM VGA 861", ANSILOVE_FONT_CP861, 16, true},
-    {"IBM VGA 862", ANSILOVE_FONT_CP862, 16, true},
-    {"IBM VGA 863", ANSILOVE_FONT_CP863, 16, true},
-    {"IBM VGA 865", ANSILOVE_FONT_CP865, 16, true},
-    {"IBM VGA 866", ANSILOVE_FONT_CP866, 16, true},
-    {"IBM VGA 869", ANSILOVE_FONT_CP869, 16, true},
-    {"Amiga Topaz 1", ANSILOVE_FONT_TOPAZ500, 16, false},
-    {"Amiga Topaz 1+", ANSILOVE_FONT_TOPAZ500_PLUS, 16, false},
-    {"Amiga Topaz 2", ANSILOVE_FONT_TOPAZ, 16, false},
-    {"Amiga Topaz 2+", ANSILOVE_FONT_TOPAZ_PLUS, 16, false},
-    {"Amiga P0T-NOoDLE", ANSILOVE_FONT_POT_NOODLE, 16, false},
-    {"Amiga MicroKnight", ANSILOVE_FONT_MICROKNIGHT, 16, false},
-    {"Amiga MicroKnight+", ANSILOVE_FONT_MICROKNIGHT_PLUS, 16, false},
-    {"Amiga mOsOul", ANSILOVE_FONT_MOSOUL, 16, false},
+    {"IBM VGA", ANSILOVE_FONT_CP437, 16},
+    {"IBM VGA 437", ANSILOVE_FONT_CP437, 16},
+    {"IBM VGA50", ANSILOVE_FONT_CP437_80x50, 8},
+    {"IBM VGA50 437", ANSILOVE_FONT_CP437_80x50, 8},
+    {"IBM EGA43", ANSILOVE_FONT_CP437_80x50, 8},
+    {"IBM EGA43 437", ANSILOVE_FONT_CP437_80x50, 8},
+    {"IBM VGA 737", ANSILOVE_FONT_CP737, 16},
+    {"IBM VGA 775", ANSILOVE_FONT_CP775, 16},
+    {"IBM VGA 850", ANSILOVE_FONT_CP850, 16},
+    {"IBM VGA 852", ANSILOVE_FONT_CP852, 16},
+    {"IBM VGA 855", ANSILOVE_FONT_CP855, 16},
+    {"IBM VGA 857", ANSILOVE_FONT_CP857, 16},
+    {"IBM VGA 860", ANSILOVE_FONT_CP860, 16},
+    {"IBM VGA 861", ANSILOVE_FONT_CP861, 16},
+    {"IBM VGA 862", ANSILOVE_FONT_CP862, 16},
+    {"IBM VGA 863", ANSILOVE_FONT_CP863, 16},
+    {"IBM VGA 865", ANSILOVE_FONT_CP865, 16},
+    {"IBM VGA 866", ANSILOVE_FONT_CP866, 16},
+    {"IBM VGA 869", ANSILOVE_FONT_CP869, 16},
+    {"Amiga Topaz 1", ANSILOVE_FONT_TOPAZ500, 16},
+    {"Amiga Topaz 1+", ANSILOVE_FONT_TOPAZ500_PLUS, 16},
+    {"Amiga Topaz 2", ANSILOVE_FONT_TOPAZ, 16},
+    {"Amiga Topaz 2+", ANSILOVE_FONT_TOPAZ_PLUS, 16},
+    {"Amiga P0T-NOoDLE", ANSILOVE_FONT_POT_NOODLE, 16},
+    {"Amiga MicroKnight", ANSILOVE_FONT_MICROKNIGHT, 16},
+    {"Amiga MicroKnight+", ANSILOVE_FONT_MICROKNIGHT_PLUS, 16},
+    {"Amiga mOsOul", ANSILOVE_FONT_MOSOUL, 16},
 };
 
 // What every PNG file begins with.
@@ -74,6 +73,10 @@ const DrawerFont& font_for(const AnsiForm& form, const std::string& path) {
   }
   return drawer_fonts[0];
 }
+
+/// True for a font of the PC's (the SAUCE names of those begin "IBM "), which VGA spaces by 9
+/// pixels where asked.
+bool is_pc_font(const DrawerFont& font) { return font.name.starts_with("IBM "); }
 
 std::string kept(const std::string& path) { return "; " + path + " was left as it was"; }
 
@@ -143,7 +146,7 @@ void draw_picture(const AnsiForm& form, const std::string& path) {
   settings.icecolors = form.ice;
   settings.columns = static_cast<std::int16_t>(form.columns);
   settings.font = font.number;
-  settings.bits = static_cast<std::uint8_t>(font.pc && form.nine_pixel ? 9 : 8);
+  settings.bits = static_cast<std::uint8_t>(is_pc_font(font) && form.nine_pixel ? 9 : 8);
   check_size(form, font, settings.bits, path);
   // The drawer reads the ANSI form where it lies in memory: no file of it is ever made.
   context.buffer = reinterpret_cast<std::uint8_t*>(const_cast<char*>(form.bytes.data()));

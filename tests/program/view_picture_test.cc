@@ -244,6 +244,8 @@ TEST(ViewPicture, ColoursSpacingAndFontAreDrawnAsTheArtAsks) {
        ""},
       {"9-pixel letter spacing", "\x1b[44mX" + sauce(4), "#AAAAAA on #0000AA", 9, 16, ""},
       {"the font named", "\x1b[44mX" + sauce(0, "IBM VGA50"), "#AAAAAA on #0000AA", 8, 8, ""},
+      {"9-pixel spacing asked of an Amiga font", "\x1b[44mX" + sauce(4, "Amiga Topaz 2"),
+       "#AAAAAA on #0000AA", 8, 16, ""},
       {"a font the drawer lacks", "\x1b[44mX" + sauce(0, "IBM EGA"), "#AAAAAA on #0000AA", 8, 16,
        "tavok-view: art.png: drawn in the IBM VGA font: the drawer has no font \"IBM EGA\"\n"},
   };
