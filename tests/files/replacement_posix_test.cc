@@ -103,15 +103,26 @@ TEST(Replacement, ADirectoryThatTakesNoNewFileHasTheFileWrittenOverWhereItLies) 
 }
 
 TEST(Replacement, ANewFileTakesTheModeItsDirectorysDefaultAccessListGives) {
-  Board board;
-  // Owner rw, group r widened by the mask to rw, other r: 0664, which no usual umask gives.
-  std::string list = default_access_list({{0x01, 6}, {0x04, 4}, {0x10, 6}, {0x20, 4}});
-  if (::setxattr(board.path().c_str(), "system.posix_acl_default", list.data(), list.size(), 0) !=
-      0) {
-    GTEST_SKIP() << "this file system keeps no default access list: " << std::strerror(errno);
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> list;
+    mode_t mode;
+  } cases[] = {
+      // Group r widened by the mask to rw: 0664, which no usual umask gives.
+      {"owner, group, mask and other", {{0x01, 6}, {0x04, 4}, {0x10, 6}, {0x20, 4}}, 0664},
+      {"no one", {{0x01, 0}, {0x04, 0}, {0x20, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    std::string list = default_access_list(c.list);
+    if (::setxattr(board.path().c_str(), "system.posix_acl_default", list.data(), list.size(), 0) !=
+        0) {
+      GTEST_SKIP() << "this file system keeps no default access list: " << std::strerror(errno);
+    }
+    replace_file_with(board.at("new.png"), "made", true);
+    struct stat made {};
+    ASSERT_EQ(::stat(board.at("new.png").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, c.mode);
   }
-  replace_file_with(board.at("new.png"), "made", true);
-  struct stat made {};
-  ASSERT_EQ(::stat(board.at("new.png").c_str(), &made), 0);
-  EXPECT_EQ(made.st_mode & 07777, 0664u);
 }
