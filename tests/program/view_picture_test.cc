@@ -242,6 +242,8 @@ TEST(ViewPicture, ColoursSpacingAndFontAreDrawnAsTheArtAsks) {
        ""},
       {"blink without iCE colours, as between blinks", "\x1b[5;41mX", "#AAAAAA on #AA0000", 8, 16,
        ""},
+      {"pipe codes, |16 the first of the backgrounds", "|12|17|16X", "#FF5555 on #000000", 8, 16,
+       ""},
       {"9-pixel letter spacing", "\x1b[44mX" + sauce(4), "#AAAAAA on #0000AA", 9, 16, ""},
       {"the font named", "\x1b[44mX" + sauce(0, "IBM VGA50"), "#AAAAAA on #0000AA", 8, 8, ""},
       {"9-pixel spacing asked of an Amiga font", "\x1b[44mX" + sauce(4, "Amiga Topaz 2"),
