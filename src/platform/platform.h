@@ -489,7 +489,9 @@ struct PrivateDirectory {
 };
 
 /// The companion's private directory (POSIX: $XDG_STATE_HOME or ~/.local/state, then the
-/// program's name, mode 0700 and the user's own, or refused; Windows: under %LOCALAPPDATA%).
+/// program's name, mode 0700 and the user's own, or refused, as it is where a directory or link
+/// on its way from the root is another user's or writable by others than its owner, a sticky
+/// one of root's aside; Windows: under %LOCALAPPDATA%).
 PrivateDirectory private_directory(const std::string& program);
 
 /// Writes a new file readable by its user alone in a private directory, in place of any of

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -56,6 +58,88 @@ std::string not_private(const std::string& path) {
   return "";
 }
 
+// The advice for a directory on the way to the private one that is not safe.
+const char* const elsewhere =
+    "set XDG_STATE_HOME to a directory of this user's own that no one else may write";
+
+// Why others than the user and root could change what the directory holds (it is not theirs,
+// or others may write it and it is not a sticky one of root's), naming it and the fix; or empty.
+std::string open_to_others(const std::string& path, const struct stat& status) {
+  const std::string swap =
+      ", who could put a link to any of this user's files in place of the "
+      "copy the editor writes: ";
+  if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+    return path + " belongs to user " + std::to_string(status.st_uid) + swap + elsewhere;
+  }
+  bool sticky_of_root = (status.st_mode & S_ISVTX) != 0 && status.st_uid == 0;
+  if ((status.st_mode & 022) == 0 || sticky_of_root) return "";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+  std::string who = (status.st_mode & 020) != 0 && (status.st_mode & 002) != 0 ? "go"
+                    : (status.st_mode & 020) != 0                              ? "g"
+                                                                               : "o";
+  return path + " may be written by others than its owner (mode " + mode + ")" + swap +
+         "make it writable by its owner alone, chmod " + who + "-w " + quoted_path(path) + ", or " +
+         elsewhere;
+}
+
+// The components of a path, last first.
+std::vector<std::string> components_last_first(const std::string& path) {
+  std::vector<std::string> names;
+  for (std::size_t end = path.size(); end > 0;) {
+    std::size_t start = path.rfind('/', end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (end > start) names.push_back(path.substr(start, end - start));
+    end = start == 0 ? 0 : start - 1;
+  }
+  return names;
+}
+
+// Makes each missing directory of the absolute path (the user's alone), after checking every
+// directory and link on the way from the root that no other user could change what it leads
+// to; why not, naming the directory and the fix, or empty. Nothing is made beyond a directory
+// that fails.
+std::string make_safe_path(const std::string& path) {
+  struct stat status;
+  if (::lstat("/", &status) != 0) return std::string("/: ") + std::strerror(errno);
+  if (std::string why = open_to_others("/", status); !why.empty()) return why;
+  std::vector<std::string> pending = components_last_first(path);
+  std::string reached;  // the real path so far, "" for the root
+  for (int links = 0; !pending.empty();) {
+    std::string name = pending.back();
+    pending.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      reached = reached.substr(0, reached.rfind('/') == std::string::npos ? 0 : reached.rfind('/'));
+      continue;
+    }
+    std::string next = reached + "/" + name;
+    if (::lstat(next.c_str(), &status) != 0 &&
+        (errno != ENOENT || (::mkdir(next.c_str(), 0700) != 0 && errno != EEXIST) ||
+         ::lstat(next.c_str(), &status) != 0)) {
+      return next + ": cannot make the directory: " + std::strerror(errno) + "; " + elsewhere;
+    }
+    if (S_ISLNK(status.st_mode)) {
+      if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+        return next + " is a link of user " + std::to_string(status.st_uid) + "'s; " + elsewhere;
+      }
+      char target[4096];
+      ssize_t length = ::readlink(next.c_str(), target, sizeof target);
+      if (length <= 0 || length == sizeof target || ++links > 40) {
+        return next + ": a link that leads nowhere this user's files can be; " + elsewhere;
+      }
+      std::vector<std::string> more = components_last_first(std::string(target, length));
+      pending.insert(pending.end(), more.begin(), more.end());
+      if (target[0] == '/') reached.clear();
+      continue;
+    }
+    if (!S_ISDIR(status.st_mode)) return next + " is no directory; " + elsewhere;
+    if (std::string why = open_to_others(next, status); !why.empty()) return why;
+    reached = next;
+  }
+  return "";
+}
+
 bool is_program(const std::string& path) {
   struct stat status;
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
@@ -86,16 +170,8 @@ PrivateDirectory private_directory(const std::string& program) {
     if (home.empty()) return {"", "there is no home directory (HOME is not set)"};
     base = home + "/.local/state";
   }
-  // Each missing directory on the way is made the user's alone.
   std::string path = base + "/" + program;
-  for (std::size_t at = 1; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '/') continue;
-    std::string directory = path.substr(0, at);
-    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-      return {"", directory + ": cannot make the directory: " + std::strerror(errno) +
-                      "; name one of this user's own in XDG_STATE_HOME"};
-    }
-  }
+  if (std::string why = make_safe_path(path); !why.empty()) return {"", why};
   if (std::string why = not_private(path); !why.empty()) {
     return {"", path + " is to hold only this user's files, and " + why};
   }
