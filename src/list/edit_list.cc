@@ -31,17 +31,33 @@ std::size_t largest_edit(const EditableList& list) {
 // The files of a board's edit in the private directory.
 struct EditFiles {
   std::string copy;  ///< The UTF-8 copy the editor changes.
-  std::string was;   ///< The list as it stood when the edit began.
+  std::string was;   ///< The copy's mark (see mark_of), then the list as the edit began.
 };
+
+// A 64-bit FNV-1a hash of the bytes.
+std::uint64_t hash_of(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (unsigned char byte : bytes)
+    hash = (hash ^ byte) * 1099511628211u;
+  return hash;
+}
+
+// The line the `.was` file starts with: the length and hash of the copy as this program last
+// wrote or read it, so that a copy cut short, or changed by an editor whose run was cut short,
+// is never taken up as the edit.
+std::string mark_of(std::string_view copy) {
+  char mark[64];
+  std::snprintf(mark, sizeof mark, "copy %zu %016llx\n", copy.size(),
+                static_cast<unsigned long long>(hash_of(copy)));
+  return mark;
+}
 
 // A name for the board in the current directory, the same at every try: its last component
 // and a hash of its path.
 std::string board_key() {
   char drive = platform::current_drive();
   std::string path = platform::host_path(drive, platform::current_directory(drive).value);
-  std::uint64_t hash = 14695981039346656037u;
-  for (unsigned char byte : path)
-    hash = (hash ^ byte) * 1099511628211u;
+  std::uint64_t hash = hash_of(path);
   std::string last = path.substr(path.find_last_of("/\\") + 1);
   std::string key;
   for (char byte : last.substr(0, 32))
@@ -173,7 +189,13 @@ void remove_edit(const EditFiles& files) {
   platform::remove_file(files.was);
 }
 
-void keep_for_another_try(const EditFiles& files) {
+// Keeps the edited copy for the next run to take up: its mark goes in the `.was` file.
+void keep_for_another_try(const EditFiles& files, const EditableList& list,
+                          const std::string& copy) {
+  if (platform::write_private_file(files.was, mark_of(copy) + list.bytes) !=
+      platform::Refusal::none) {
+    complain(files.was + ": cannot note the edit to take it up");
+  }
   complain(std::string(list_name) + " is left as it was; the edit is kept in " + files.copy +
            ": run tavok-list edit again to take it up");
 }
@@ -192,18 +214,32 @@ std::optional<EditFiles> prepare_edit(const EditableList& list) {
   platform::Result<std::string> kept = platform::read_private_file(files.copy, largest_edit(list));
   if (kept.refusal == platform::Refusal::none) {
     platform::Result<std::string> was = platform::read_private_file(files.was, largest_edit(list));
-    if (was.refusal == platform::Refusal::none && was.value == list.bytes) {
+    std::string mark = mark_of(kept.value);
+    bool of_this_list = was.refusal == platform::Refusal::none && was.value.starts_with("copy ") &&
+                        was.value.substr(was.value.find('\n') + 1) == list.bytes;
+    if (of_this_list && was.value.starts_with(mark)) {
       say("taking up the edit kept in " + files.copy);
       return files;
+    }
+    if (of_this_list) {
+      complain(files.copy +
+               " holds an edit of this board that is not as the last run left it, "
+               "and may not be whole (a run was cut short); take what you need "
+               "from it, then remove it to start anew: " +
+               platform::remove_files_command(files.copy, files.was) + "; nothing was changed");
+      return std::nullopt;
     }
     complain(files.copy + " holds an edit of this board begun when " + list_name +
              " was otherwise; take what you need from it, then remove it to start anew: " +
              platform::remove_files_command(files.copy, files.was) + "; nothing was changed");
     return std::nullopt;
   }
-  if (platform::Refusal refusal = platform::write_private_file(files.was, list.bytes);
+  // The mark first: a run cut short before the copy is in place leaves no copy to take up.
+  std::string copy = copy_of(list);
+  if (platform::Refusal refusal =
+          platform::write_private_file(files.was, mark_of(copy) + list.bytes);
       refusal == platform::Refusal::none) {
-    refusal = platform::write_private_file(files.copy, copy_of(list));
+    refusal = platform::write_private_file(files.copy, copy);
     if (refusal == platform::Refusal::none) return files;
   }
   remove_edit(files);
@@ -212,9 +248,9 @@ std::optional<EditFiles> prepare_edit(const EditableList& list) {
 }
 
 // Writes the entries back in place of the old ones, before the list's End line and whatever
-// follows it, as they were.
+// follows it, as they were; `copy` is the edit they came from.
 int put_back(const EditableList& list, const std::vector<std::string>& entries,
-             const EditFiles& files) {
+             const EditFiles& files, const std::string& copy) {
   std::string bytes;
   for (const std::string& entry : entries)
     bytes += entry + "\r\n";
@@ -226,7 +262,7 @@ int put_back(const EditableList& list, const std::vector<std::string>& entries,
   }
   // The editor may take as long as the sysop likes: the board is held only from here.
   if (!hold_board()) {
-    keep_for_another_try(files);
+    keep_for_another_try(files, list, copy);
     return 1;
   }
   if (bytes_of(list_name) != list.bytes) {
@@ -271,7 +307,7 @@ int edit_list(const CommandLine&) {
   if (!end.started || end.status != 0) {
     tell_editor_failure(editor, end);
     if (changed) {
-      keep_for_another_try(*files);
+      keep_for_another_try(*files, *list, text.value);
     } else {
       remove_edit(*files);
       complain(std::string(list_name) + " is left as it was");
@@ -289,8 +325,8 @@ int edit_list(const CommandLine&) {
   }
   std::optional<std::vector<std::string>> entries = entries_of(text.value, files->copy);
   if (!entries) {
-    keep_for_another_try(*files);
+    keep_for_another_try(*files, *list, text.value);
     return 1;
   }
-  return put_back(*list, *entries, *files);
+  return put_back(*list, *entries, *files, text.value);
 }

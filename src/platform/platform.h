@@ -495,7 +495,8 @@ struct PrivateDirectory {
 PrivateDirectory private_directory(const std::string& program);
 
 /// Writes a new file readable by its user alone in a private directory, in place of any of
-/// that name (a link in its place is removed, never followed).
+/// that name (a link in its place is replaced, never followed): whole, or not at all (it is
+/// written under the name with ".new" added, flushed, and renamed into place).
 Refusal write_private_file(const std::string& path, std::string_view bytes);
 
 /// The bytes of a file of the user's own in a private directory (a link is not followed);

@@ -179,8 +179,11 @@ PrivateDirectory private_directory(const std::string& program) {
 }
 
 Refusal write_private_file(const std::string& path, std::string_view bytes) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return refusal_of_host_error(errno);
-  int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // Written whole under a new name, flushed, and renamed into place: a run killed on the way
+  // leaves the file as it was, or none.
+  std::string fresh = path + ".new";
+  if (::unlink(fresh.c_str()) != 0 && errno != ENOENT) return refusal_of_host_error(errno);
+  int file = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (file < 0) return refusal_of_host_error(errno);
   Refusal refusal = Refusal::none;
   for (std::size_t done = 0; done < bytes.size() && refusal == Refusal::none;) {
@@ -189,7 +192,12 @@ Refusal write_private_file(const std::string& path, std::string_view bytes) {
     if (written <= 0) refusal = refusal_of_host_error(written < 0 ? errno : ENOSPC);
     if (written > 0) done += static_cast<std::size_t>(written);
   }
+  if (refusal == Refusal::none && ::fsync(file) != 0) refusal = refusal_of_host_error(errno);
   if (::close(file) != 0 && refusal == Refusal::none) refusal = refusal_of_host_error(errno);
+  if (refusal == Refusal::none && ::rename(fresh.c_str(), path.c_str()) != 0) {
+    refusal = refusal_of_host_error(errno);
+  }
+  if (refusal != Refusal::none) ::unlink(fresh.c_str());
   return refusal;
 }
 

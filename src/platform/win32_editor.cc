@@ -75,9 +75,11 @@ PrivateDirectory private_directory(const std::string& program) {
 }
 
 Refusal write_private_file(const std::string& path, std::string_view bytes) {
-  std::wstring name = wide_of(path);
-  if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return last_error();
-  HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  // Written whole under a new name, flushed, and moved into place: a run killed on the way
+  // leaves the file as it was, or none.
+  std::wstring fresh = wide_of(path + ".new");
+  if (!DeleteFileW(fresh.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return last_error();
+  HANDLE file = CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_error();
   Refusal refusal = Refusal::none;
@@ -86,8 +88,16 @@ Refusal write_private_file(const std::string& path, std::string_view bytes) {
     refusal = last_error();
   } else if (written != bytes.size()) {
     refusal = Refusal::no_space;
+  } else if (!FlushFileBuffers(file)) {
+    refusal = last_error();
   }
   if (!CloseHandle(file) && refusal == Refusal::none) refusal = last_error();
+  if (refusal == Refusal::none &&
+      !MoveFileExW(fresh.c_str(), wide_of(path).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    refusal = last_error();
+  }
+  if (refusal != Refusal::none) DeleteFileW(fresh.c_str());
   return refusal;
 }
 

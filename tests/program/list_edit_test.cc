@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "support/board.h"
@@ -316,4 +317,45 @@ TEST(ListEdit, RootEditsAsTheBoardsUserInThatUsersOwnDirectory) {
   ASSERT_EQ(::stat(edit.edits().c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, nobody);
   EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+TEST(ListEdit, AnEditCutShortNeverTakesUpACopyThatIsNotWhole) {
+  SKIP_FOR_WINDOWS_BUILD("strace and POSIX signals");
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs /usr/bin/strace";
+  const std::string three = "one\r\ntwo\r\nthree\r\nEnd\r\n";
+  // A run killed at each of its writes (the copy's mark, the copy, what it says), then an edit
+  // that adds a line: the entries are all there, or the list is left as it was.
+  for (int write = 1; write <= 3; ++write) {
+    SCOPED_TRACE("killed at write " + std::to_string(write));
+    EditBoard edit;
+    edit.board.write("tavok.txt", three);
+    Finished killed = run_program(
+        "/usr/bin/strace",
+        {"-f", "-o", "/dev/null", "-e", "inject=write:signal=KILL:when=" + std::to_string(write),
+         "/usr/bin/env", "-u", "VISUAL", "XDG_STATE_HOME=" + edit.state(), "EDITOR=/bin/true",
+         TAVOK_LIST_BINARY, "edit"},
+        edit.board.path(), "", 30);
+    EXPECT_EQ(killed.signal, SIGKILL) << killed.output << killed.errors;
+    EXPECT_EQ(edit.board.read("tavok.txt"), three);
+    Finished next = edit.edit(edit.script("append", "echo four >> \"$1\""));
+    if (next.status == 0) {
+      EXPECT_EQ(edit.board.read("tavok.txt"), "one\r\ntwo\r\nthree\r\nfour\r\nEnd\r\n");
+    } else {
+      EXPECT_EQ(edit.board.read("tavok.txt"), three) << next.errors;
+    }
+  }
+  // An editor that wrote part of the copy when the run was killed: the copy is not taken up,
+  // and the list is left as it was.
+  EditBoard edit;
+  edit.board.write("tavok.txt", three);
+  Finished killed = edit.edit(edit.script("cut", "printf 'one\\n' > \"$1\"; kill -KILL $PPID"));
+  EXPECT_EQ(killed.signal, SIGKILL);
+  Finished next = edit.edit(edit.script("append", "echo four >> \"$1\""));
+  EXPECT_EQ(next.status, 1);
+  EXPECT_NE(next.errors.find("is not as the last run left it, and may not be whole (a run was "
+                             "cut short); take what you need from it, then remove it to start "
+                             "anew: rm "),
+            std::string::npos)
+      << next.errors;
+  EXPECT_EQ(edit.board.read("tavok.txt"), three);
 }
