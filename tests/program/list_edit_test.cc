@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 
 #include "support/board.h"
 #include "support/display_bytes.h"
@@ -34,12 +35,13 @@ struct EditBoard {
   }
 
   // tavok-list edit with EDITOR set as given (and VISUAL where given).
-  Finished edit(const std::string& editor, const std::string& visual = "") const {
+  Finished edit(const std::string& editor, const std::string& visual = "",
+                const std::string& directory = "") const {
     std::vector<std::string> arguments{
         "-u", "VISUAL", "-u", "EDITOR", "XDG_STATE_HOME=" + state(), "EDITOR=" + editor};
     if (!visual.empty()) arguments.push_back("VISUAL=" + visual);
     arguments.insert(arguments.end(), {TAVOK_LIST_BINARY, "edit"});
-    return run_program("/usr/bin/env", arguments, board.path());
+    return run_program("/usr/bin/env", arguments, directory.empty() ? board.path() : directory);
   }
 
   // The files kept in the private directory.
@@ -158,6 +160,19 @@ TEST(ListEdit, AnEditThatCannotBeTheListIsKeptForAnotherTry) {
   EXPECT_EQ(edit.board.read("tavok.txt"),
             "Caf\x82\r\n\xC4\xB3 box\r\nfour\r\n End \r\nafter End\n\x1a");
   EXPECT_TRUE(edit.kept().empty());
+}
+
+TEST(ListEdit, AKeptEditIsNamedForTheBoardsDirectoryInLettersDigitsAndDashes) {
+  EditBoard edit;
+  edit.board.make_directory("my board.v-2");
+  edit.board.write("my board.v-2/tavok.txt", list);
+  edit.edit(edit.script("bad", "sed -i 's/three/\xE4\xB8\xAD/' \"$1\""), "",
+            edit.board.at("my board.v-2"));
+  std::vector<std::string> kept = edit.kept();
+  ASSERT_EQ(kept.size(), 2u);
+  for (const std::string& name : kept)
+    EXPECT_TRUE(std::regex_match(name, std::regex("my_board_v-2-[0-9a-f]{16}\\.(txt|was)")))
+        << name;
 }
 
 TEST(ListEdit, AListThatCannotMakeTheRoundTripIsRefusedBeforeTheEditor) {
