@@ -42,11 +42,15 @@ void release_directory(Handle hold) {
 
 Result<bool> move_to_new_name(const std::string& source, const std::string& target) {
   posix::Walk walk;
-  auto [source_directory, source_name] = posix::split_path(source);
-  auto [target_directory, target_name] = posix::split_path(target);
-  Result<posix::Directory*> from = posix::directory_at(source_directory, walk);
+  // Plain variables, not a structured binding: the lambdas below take them, which clang 14
+  // (the fuzz build's compiler) refuses for a binding.
+  std::pair<std::string, std::string> source_parts = posix::split_path(source);
+  std::pair<std::string, std::string> target_parts = posix::split_path(target);
+  const std::string& source_name = source_parts.second;
+  const std::string& target_name = target_parts.second;
+  Result<posix::Directory*> from = posix::directory_at(source_parts.first, walk);
   if (from.refusal != Refusal::none) return {false, from.refusal};
-  Result<posix::Directory*> to = posix::directory_at(target_directory, walk);
+  Result<posix::Directory*> to = posix::directory_at(target_parts.first, walk);
   if (to.refusal != Refusal::none) return {false, to.refusal};
   int from_descriptor = from.value->descriptor;
   int to_descriptor = to.value->descriptor;
