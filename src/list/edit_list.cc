@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/box.h"
+#include "files/text_file.h"
 #include "list/board_files.h"
 #include "list/commands.h"
 #include "list/editable_list.h"
@@ -124,9 +125,9 @@ std::string problem_of_line(const std::string& line, std::size_t number, std::st
     return "End here would end the list, and the entries after it would never be shown (the "
            "list's own End line comes after the entries)";
   }
-  if (bytes.size() > 32766) {
+  if (bytes.size() > max_line_length) {
     return "a line of " + std::to_string(bytes.size()) +
-           " bytes: tavok fails with 5 at a line over 32,766";
+           " bytes: tavok fails with 5 at a line over " + line_limit_text();
   }
   return "";
 }
