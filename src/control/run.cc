@@ -17,6 +17,10 @@
 
 namespace {
 
+// Memory set aside when the run starts and given back before a failure is reported: a run that
+// has run out of memory still has what its report takes (its strings, the diagnostic line).
+constexpr std::size_t report_reserve_size = 16 * 1024;
+
 // Says what ran out of memory where a text operation did not: the file open at the time, if
 // any, and what to do.
 void explain_out_of_memory(Failure& failure) {
@@ -33,9 +37,13 @@ void explain_out_of_memory(Failure& failure) {
 void run(int argc, char** argv) {
   platform::begin_run();
   keep_current_directories();
+  void* reserve = nullptr;
   RunState state;
-  const Text command_tail = platform::command_tail(argc, argv);
+  Text command_tail;
   try {
+    // Called as a function, not by a new-expression, so that the compiler keeps it.
+    reserve = ::operator new(report_reserve_size);
+    command_tail = platform::command_tail(argc, argv);
     Asked asked = parse_arguments(state, command_tail);
     if (asked != Asked::run) answer_without_run(asked, command_tail);
     act_as_board_user();
@@ -47,6 +55,7 @@ void run(int argc, char** argv) {
     write_display(state);
     end_run();
   } catch (Failure& failure) {
+    ::operator delete(reserve);
     explain_out_of_memory(failure);
     // A command line that most likely meant another colour or path says so beside any failure.
     std::string note = colour_note(command_tail);
@@ -54,6 +63,7 @@ void run(int argc, char** argv) {
     report_error(failure);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside the text operations, which report it themselves.
+    ::operator delete(reserve);
     Failure failure = failure_at(failure::out_of_string_space, Site::current());
     explain_out_of_memory(failure);
     report_error(failure);
