@@ -1,6 +1,7 @@
 // Putting new bytes in a file's place by a host path, the way every program replaces a file.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -30,6 +31,16 @@ int in_child_as_user(Body body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
+// The signals this process blocks, one bit each (bit 0 for signal 1).
+std::uint64_t blocked_signals() {
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  std::uint64_t bits = 0;
+  for (int number = 1; number <= 64 && number < NSIG; ++number)
+    if (sigismember(&mask, number) == 1) bits |= std::uint64_t{1} << (number - 1);
+  return bits;
+}
+
 // A directory's default access list as the host stores it: a version, then a tag, permissions
 // and id for each entry in the order of their tags.
 std::string default_access_list(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& rows) {
@@ -53,10 +64,12 @@ TEST(Replacement, NewBytesTakeTheFilesPlaceWithItsModeAndNothingBeside) {
   Board board;
   board.write("pic.png", "old picture bytes");
   ::chmod(board.at("pic.png").c_str(), 0640);
+  const std::uint64_t blocked = blocked_signals();
   for (bool durable : {true, false}) {
     const std::string bytes(100000, durable ? 'd' : 'r');  // more than one block
     replace_file_with(board.at("pic.png"), bytes, durable);
     EXPECT_EQ(board.read("pic.png"), bytes);
+    EXPECT_EQ(blocked_signals(), blocked);  // the signals held on the way are let go
     struct stat after {};
     ASSERT_EQ(::stat(board.at("pic.png").c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
@@ -77,29 +90,37 @@ TEST(Replacement, ADirectoryOrAPipeInThePlaceIsRefusedAndLeftAlone) {
 }
 
 TEST(Replacement, ADirectoryThatTakesNoNewFileHasTheFileWrittenOverWhereItLies) {
-  Board board;
-  board.write("pic.png", "a longer old picture");
-  ::chown(board.at("pic.png").c_str(), 20001, 20010);
-  ::chmod(board.at("pic.png").c_str(), 0644);
-  struct stat before {};
-  ASSERT_EQ(::stat(board.at("pic.png").c_str(), &before), 0);
-  ::chmod(board.path().c_str(), 0555);
-  const std::string path = board.at("pic.png");
-  int status = in_child_as_user([&] {
-    try {
-      replace_file_with(path, "new", true);
-    } catch (const Failure& failure) {
-      return failure.number;
-    }
-    return 0;
-  });
-  ::chmod(board.path().c_str(), 0755);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(board.read("pic.png"), "new");
-  struct stat after {};
-  ASSERT_EQ(::stat(board.at("pic.png").c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, written where it lies
-  EXPECT_EQ(board.names(), std::vector<std::string>{"pic.png"});
+  // Shorter than the old bytes, none (the cut alone), whole blocks (nothing left to write at
+  // the end), longer: each over the old file where it lies, the signals held let go after.
+  const std::string cases[] = {"new", "", std::string(2 * write_block_size, 'b'),
+                               std::string(3 * write_block_size + 7, 'l')};
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    Board board;
+    board.write("pic.png", "a longer old picture");
+    ::chown(board.at("pic.png").c_str(), 20001, 20010);
+    ::chmod(board.at("pic.png").c_str(), 0644);
+    struct stat before {};
+    ASSERT_EQ(::stat(board.at("pic.png").c_str(), &before), 0);
+    ::chmod(board.path().c_str(), 0555);
+    const std::string path = board.at("pic.png");
+    int status = in_child_as_user([&] {
+      const std::uint64_t blocked = blocked_signals();
+      try {
+        replace_file_with(path, bytes, true);
+      } catch (const Failure& failure) {
+        return failure.number;
+      }
+      return blocked_signals() == blocked ? 0 : 1;
+    });
+    ::chmod(board.path().c_str(), 0755);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(board.read("pic.png"), bytes);
+    struct stat after {};
+    ASSERT_EQ(::stat(board.at("pic.png").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, written where it lies
+    EXPECT_EQ(board.names(), std::vector<std::string>{"pic.png"});
+  }
 }
 
 TEST(Replacement, ANewFileTakesTheModeItsDirectorysDefaultAccessListGives) {
