@@ -118,6 +118,47 @@ TEST(TextFile, LinesAcrossTheEndOfABlockAreReadWhole) {
   }
 }
 
+TEST(TextFile, UsualLinesArePassedManyAtATimeAsTheyWouldBeRead) {
+  // Every usual line with a byte after it in the buffer that is not the end mark, up to the
+  // most asked for and before a line whose first byte stops it; the next read goes on after.
+  static constexpr auto stops_at_c = [](char first) { return first == 'C'; };
+  struct Case {
+    std::string bytes;
+    std::uint64_t most;
+    bool (*may_stop)(char);
+    std::uint64_t passed;
+    std::string last;  // the last line passed
+    Text next;         // the line read after them
+  } cases[] = {
+      {"A\r\nB\rC\r\nD", 10, nullptr, 3, "C", "D"},  // not D: nothing follows it
+      {"A\r\nB\rC\r\nD", 2, nullptr, 2, "B", "C"},
+      {"A\r\nB\rC\r\nD", 10, stops_at_c, 2, "B", "C"},
+      {"A\r\nB\r\n", 10, nullptr, 1, "A", "B"},      // the end of the file after B
+      {"A\r\nB\r\n\x1a", 10, nullptr, 1, "A", "B"},  // the end mark after B
+      {"A\nB\r\nC", 10, nullptr, 0, "", "A\nB"},     // an LF alone is no usual line
+      {"", 10, nullptr, 0, "", "<62>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes) + " most " + std::to_string(c.most));
+    Board board;
+    board.write("f.txt", c.bytes);
+    InsideBoard inside(board);
+    open_file(file_channel, "f.txt", FileMode::for_reading);
+    end_of_file(file_channel);  // fills the buffer, as the reading before a pass does
+    std::string_view last;
+    auto may_stop = c.may_stop ? c.may_stop : [](char) { return false; };
+    EXPECT_EQ(pass_plain_lines(file_channel, c.most, may_stop, last), c.passed);
+    EXPECT_EQ(last, c.last);
+    Text spill;
+    try {
+      EXPECT_EQ(Text(read_line_view(file_channel, spill)), c.next);
+    } catch (const Failure& failure) {
+      EXPECT_EQ("<" + std::to_string(failure.number) + ">", c.next);
+    }
+    close_file(file_channel);
+  }
+}
+
 TEST(TextFile, ALineOverTheLimitIsAnIllegalFunctionCall) {
   EXPECT_EQ(lines_of(std::string(32766, 'x') + "\r\n")[0].size(), 32766u);
   EXPECT_EQ(lines_of(std::string(32767, 'x')), (std::vector<Text>{"<5>"}));
