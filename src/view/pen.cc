@@ -109,16 +109,16 @@ std::size_t Pen::select_extended_colour(const std::vector<int>& parameters, std:
                ? parameters[at + offset]
                : -1;
   };
-  if (after(1) == 5 && after(2) >= 0 && after(2) < 16) {  // the palette's own, as 30 to 37
-    int number = after(2);
-    foreground ? set_foreground(palette_of_sgr(number & 7), number >= 8)
-               : set_background(palette_of_sgr(number & 7), number >= 8);
-    return 2;
-  }
   std::uint32_t colour = 0;
   std::size_t taken = parameters.size() - at - 1;
   if (after(1) == 5 && after(2) >= 0) {
-    colour = true_colour | xterm_colour(after(2));
+    int number = after(2);
+    if (number < 16) {  // the palette's own, as 30 to 37 and 90 to 97
+      foreground ? set_foreground(palette_of_sgr(number & 7), number >= 8)
+                 : set_background(palette_of_sgr(number & 7), number >= 8);
+      return 2;
+    }
+    colour = true_colour | xterm_colour(number);
     taken = 2;
   } else if (after(1) == 2 && after(2) >= 0 && after(3) >= 0 && after(4) >= 0) {
     colour = true_colour_of(after(2), after(3), after(4));

@@ -142,6 +142,10 @@ TEST(Screens, AnsiSequencesColourAndMoveAsADosTerminalDoes) {
       {"up two", "a\r\nb\r\nc\x1b[2AX", {"{7,0}aX", "{7,0}b", "{7,0}c"}},
       {"down", "a\x1b[2Bb", {"{7,0}a", "", "{7,0} b"}},
       {"to a place", "\x1b[2;3Hx", {"", "{7,0}  x"}},
+      {"to a row alone, and a column alone", "\x1b[2Hx\x1b[;3Hy", {"{7,0}  y", "{7,0}x"}},
+      {"0 moves as 1 does",
+       "a\r\nbc\x1b[0A\x1b[0DX\x1b[0;0HY\x1b[0B\x1b[0CZ",
+       {"{7,0}YX", "{7,0}bcZ"}},
       {"saved and restored", "ab\x1b[sXY\x1b[uZ", {"{7,0}abZY"}},
       {"tab stops", "a\tb", {"{7,0}a       b"}},
       {"a tab in the last stop goes to the next line",
@@ -204,6 +208,9 @@ TEST(Screens, TwentyFourBitColoursAreKeptBesideThePalettesNearest) {
        "\x1b[38;2;1;2;3;48;5;196mA\x1b[38;5;9;48;5;4mB\x1b[48;5;232mC",
        {"{0#010203,4#FF0000}A{12,1}B{12,0#080808}C"}},
       {"an erase takes the 24-bit background", "\x1b[0;1;2;3t\x1b[K", {"+{7,0#010203}"}},
+      {"xterm's colours of parts 0 and the first past the palette",
+       "\x1b[44;38;2;0;0;0;48;5;0mA\x1b[38;5;16mB\x1b[38;5;15mC",
+       {"{0#000000,0}AB{15,0}C"}},
       {"a window's sequences and parts out of range are passed over",
        "\x1b[8;25;80t\x1b[1;256;0;0t\x1b[2;1;1;1t\x1b[38;2;300;0;0mA\x1b[38;5mB",
        {"{7,0}AB"}},
@@ -261,6 +268,7 @@ TEST(Screens, ASauceRecordGivesTheWidthAndTheColoursAndIsNotShown) {
   EXPECT_EQ(without_sauce(art).columns, 40);
   EXPECT_EQ(without_sauce(art).content, std::string(41, 'a'));
   EXPECT_EQ(without_sauce("no record").content, "no record");
+  EXPECT_EQ(without_sauce(sauce(40, 0).substr(1)).columns, 40);  // a record and nothing else
   // A record without its 0x1A is not shown either.
   EXPECT_EQ(first_screen("x" + sauce(80, 0).substr(1)), Lines{"{7,0}x"});
   // iCE colours: blink is the bright background.
