@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "display/box.h"
 #include "files/one_liner_list.h"
@@ -18,16 +19,14 @@
 #include "list/list_output.h"
 #include "list/list_source.h"
 #include "platform/platform.h"
+#include "shared/palette.h"
 
 namespace {
 
-// True when `at` begins a pipe code that the board takes for a colour, |00 to |23.
-bool is_colour_code(const std::string& bytes, std::size_t at) {
-  if (at + 2 >= bytes.size()) return false;
-  char tens = bytes[at + 1];
-  char units = bytes[at + 2];
-  if (tens < '0' || tens > '2' || units < '0' || units > '9') return false;
-  return (tens - '0') * 10 + (units - '0') <= 23;
+// True when the bytes begin with a pipe code that the board takes for a colour.
+bool is_colour_code(std::string_view rest) {
+  return rest.size() >= static_cast<std::size_t>(box::pipe_code_length) &&
+         pipe_colour_code(rest[1], rest[2]) >= 0;
 }
 
 // The findings of a check, each said as it is found.
@@ -95,11 +94,11 @@ void check_line(const std::string& line, std::size_t length, std::size_t number,
   }
   for (std::size_t at = line.find(box::pipe); at != std::string::npos;
        at = line.find(box::pipe, at + 1)) {
-    if (!is_colour_code(line, at)) {
+    if (!is_colour_code(std::string_view(line).substr(at))) {
       find(findings, list_name, number,
-           "\"" + shown_as_utf8(line.substr(at, 3)) +
-               "\" is no colour code (|00 to |23), yet it is counted as one and widens the "
-               "box; write the colour, or no pipe");
+           "\"" + shown_as_utf8(line.substr(at, box::pipe_code_length)) +
+               "\" is no colour code (|00 to |" + std::to_string(last_pipe_code) +
+               "), yet it is counted as one and widens the box; write the colour, or no pipe");
       break;
     }
   }

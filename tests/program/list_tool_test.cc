@@ -126,6 +126,15 @@ TEST(ListTool, CheckNamesEachProblemByItsLine) {
        "tavok.txt:2: \"\\|ZZ\" is no colour code .*"},
       {"a pipe at the end", "A\r\nred|1\r\nEnd\r\n", " 1 \r\n",
        "tavok.txt:2: \"\\|1\" is no colour code .*"},
+      {"past the colours", "A\r\n|23a|24b\r\nEnd\r\n", " 1 \r\n",
+       "tavok.txt:2: \"\\|24\" is no colour code \\(\\|00 to \\|23\\), yet it is counted as one "
+       "and widens the box; write the colour, or no pipe"},
+      {"only a line's first pipe that is no code: the last finding", "A\r\n|ZZ|YY\r\nEnd\r\n",
+       " 1 \r\n", "tavok.txt:2: \"\\|ZZ\" is no colour code .*(?=\n$)"},
+      {"a digit, then a byte below 0", "A\r\n|2/a\r\nEnd\r\n", " 1 \r\n",
+       "tavok.txt:2: \"\\|2/\" is no colour code .*"},
+      {"a digit, then a byte above 9", "A\r\n|0:a\r\nEnd\r\n", " 1 \r\n",
+       "tavok.txt:2: \"\\|0:\" is no colour code .*"},
       {"no position", "A\r\nEnd\r\n", "", "tavok.pla:1: missing: the next run fails with 53; .*"},
       {"position of letters", "A\r\nEnd\r\n", "abc\r\n",
        "tavok.pla:1: not a number \\(\"abc\" reads as 0\\): the next run shows the End line "
@@ -154,7 +163,7 @@ TEST(ListTool, ACleanBoardIsCleanAndTheDisplayPathIsChecked) {
   board.make_directory("misc");
   // An entry as wide as the box is not cut. After End, the longest line tavok reads and end
   // marks: no entry, and no finding.
-  board.write("tavok.txt", "|15Welcome ^Ahere\r\n" + std::string(74, 'w') +
+  board.write("tavok.txt", "|00|19|15Welcome ^Ahere|23\r\n" + std::string(74, 'w') +
                                "\r\n End \r\nafter\x1a\r\n" + std::string(32766, 'x') + "\r\n\x1a");
   board.write("tavok.pla", " 3 \r\n");  // the wrap: shows the credit line
   Finished checked = list_tool({"check", "--display", board.at("misc/show.ans")}, board);
