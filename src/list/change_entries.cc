@@ -47,20 +47,22 @@ bool position_holds(std::size_t number) {
          parse_number(format_number(position)) == static_cast<double>(number);
 }
 
-// The entry the next run shows, where the position file names one: its number, else 0.
-std::size_t next_entry() {
-  if (!board_has(position_name)) return 0;
+// The entry the next run shows, where the position file names one.
+std::optional<std::size_t> next_entry() {
+  if (!board_has(position_name)) return std::nullopt;
   RunState state;
   try {
     count_entries(state);
     read_position(state);
   } catch (const Failure&) {
-    close_every_file();  // the file it failed on, left open by the throw
-    return 0;            // check says why; the position is left as it stands
+    close_every_file();   // the file it failed on, left open by the throw
+    return std::nullopt;  // check says why; the position is left as it stands
   }
-  if (state.wrapped == 1 || state.position < 1) return 0;
+  // Below 1 the next run shows the End line itself; past the end, read_position has made it 1.
+  if (state.position < 1) return std::nullopt;
   auto whole = static_cast<std::size_t>(state.position);
-  return static_cast<Single>(whole) == state.position ? whole : 0;
+  if (static_cast<Single>(whole) != state.position) return std::nullopt;
+  return whole;
 }
 
 }  // namespace
@@ -77,7 +79,7 @@ int remove_entry(const CommandLine& line) {
         "changed");
     return 1;
   }
-  std::size_t next = next_entry();
+  std::optional<std::size_t> next = next_entry();
   std::size_t start = start_of_line(*list, *number);
   std::size_t end = start_of_line(*list, *number + 1);
   std::string new_bytes = list->bytes.substr(0, start) + list->bytes.substr(end);
@@ -85,9 +87,9 @@ int remove_entry(const CommandLine& line) {
   change_list(new_bytes);
   say("removed entry " + std::to_string(*number) + ": " + shown_as_utf8(text));
   // The rotation goes on at the entry it would have shown, now one place nearer the start.
-  if (next > *number) {
-    set_next_entry(static_cast<Single>(next - 1));
-    say(std::string(position_name) + ": the next run shows entry " + std::to_string(next - 1) +
+  if (next && *next > *number) {
+    set_next_entry(static_cast<Single>(*next - 1));
+    say(std::string(position_name) + ": the next run shows entry " + std::to_string(*next - 1) +
         ", the one it was to show");
   }
   return 0;

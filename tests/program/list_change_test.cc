@@ -179,7 +179,8 @@ TEST(ListChange, EachChangeKeepsTheListAsItStoodUnderANewName) {
 }
 
 TEST(ListChange, RemoveGoesThroughWhereThePositionCannotBeRead) {
-  // The next entry is unknown then; the rotation is left as it stands, as check would say.
+  // The next entry is unknown then, or no entry (the End line, the credit line); the rotation is
+  // left as it stands, as check would say.
   std::string long_line(40000, 'x');
   struct Case {
     const char* what;
@@ -190,6 +191,8 @@ TEST(ListChange, RemoveGoesThroughWhereThePositionCannotBeRead) {
   } cases[] = {
       {"an empty position file", "one\r\ntwo\r\nthree\r\nEnd\r\n", "", "1",
        "two\r\nthree\r\nEnd\r\n"},
+      {"a position below 1", "one\r\ntwo\r\nEnd\r\n", " 0 \r\n", "1", "two\r\nEnd\r\n"},
+      {"a position past the end", "one\r\ntwo\r\nEnd\r\n", " 3 \r\n", "1", "two\r\nEnd\r\n"},
       {"a line too long for tavok, removed", "one\r\ntwo\r\n" + long_line + "\r\nEnd\r\n",
        " 1 \r\n", "3", "one\r\ntwo\r\nEnd\r\n"},
   };
