@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,6 +34,7 @@ TEST(ViewInput, WhatIsNoFileToShowIsRefusedAtOnce) {
     Preparation prepare;
     std::string file;
     std::string said;
+    bool as_root = false;  // only root makes a device node
   } cases[] = {
       {"a FIFO, which is never waited on",
        [](const Board& board) { return ::mkfifo(board.at("pipe.ans").c_str(), 0600) == 0; },
@@ -43,6 +45,15 @@ TEST(ViewInput, WhatIsNoFileToShowIsRefusedAtOnce) {
        [](const Board& board) { return make_link("/dev/zero", board.at("zero.ans")); }, "zero.ans",
        "zero.ans: a link to a device (/dev/zero); name the device itself, or give - for standard "
        "input"},
+      {"a link to a device beside it, on the same file system",
+       [](const Board& board) {
+         return ::mknod(board.at("zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0 &&
+                make_link("zero", board.at("zero.ans"));
+       },
+       "zero.ans",
+       "zero.ans: a link to a device (./zero); name the device itself, or give - for standard "
+       "input",
+       true},
       {"a device named itself that gives more than is held", [](const Board&) { return true; },
        "/dev/zero",
        "/dev/zero: it gives more than the 16 MiB that tavok-view shows at once; give a display "
@@ -67,6 +78,7 @@ TEST(ViewInput, WhatIsNoFileToShowIsRefusedAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Board board;
+    if (c.as_root && ::geteuid() != 0) continue;
     if (!c.prepare(board)) {
       ADD_FAILURE() << "could not set up the case here";
       continue;
