@@ -82,24 +82,82 @@ TEST(ListEditPrivate, AMemberCannotTurnTheEditorOnTheBoardUsersOwnFiles) {
   // With the board's home the user's alone to write, each directory and link on the way is
   // checked in turn, and a place of the user's own lets the edit through.
   ASSERT_EQ(::chmod(board.path().c_str(), 02755), 0);
-  std::filesystem::create_directory(board.at("mine"));
-  own(board.at("mine"), board_user, 0700);
-  for (const char* link : {"my-link", "their-link", "my-link-to-theirs"}) {
-    std::filesystem::create_symlink(
-        link == std::string("my-link-to-theirs") ? ".local/state" : "mine", board.at(link));
+  // Directories of the board user's, of root's and of the member's, by mode.
+  struct Made {
+    const char* name;
+    const Identity* owner;
+    mode_t mode;
+  } made[] = {{"mine", &board_user, 0700},
+              {"group-writable", &board_user, 0770},
+              {"others-writable", &board_user, 0757},
+              {"all-writable", &board_user, 0777},
+              {"my-sticky", &board_user, 01777},
+              {"roots-sticky", nullptr, 01777},
+              {"roots-open", nullptr, 0777},
+              {"roots-closed", nullptr, 0755},
+              {"theirs", &other_member, 0700}};
+  const Identity root{0, 0};
+  for (const Made& m : made) {
+    std::filesystem::create_directory(board.at(m.name));
+    own(board.at(m.name), m.owner != nullptr ? *m.owner : root, m.mode);
+  }
+  // A state directory of root's is passed over like another user's: root's are met on the way.
+  for (const char* name : {"roots-sticky/mine", "roots-open/mine"}) {
+    std::filesystem::create_directory(board.at(name));
+    own(board.at(name), board_user, 0700);
+  }
+  const std::string mine = board.at("mine");
+  for (const char* link : {"my-link", "their-link", "my-link-to-theirs", "my-absolute-link"}) {
+    std::filesystem::create_symlink(link == std::string("my-link-to-theirs")  ? ".local/state"
+                                    : link == std::string("my-absolute-link") ? mine
+                                                                              : "mine",
+                                    board.at(link));
     own(board.at(link), link == std::string("their-link") ? other_member : board_user, 0);
+  }
+  // A loop, and a chain of as many links as the kernel follows in one path.
+  std::filesystem::create_symlink("loop", board.at("loop"));
+  own(board.at("loop"), board_user, 0);
+  for (int hop = 1; hop <= 40; ++hop) {
+    std::string link = board.at("hop" + std::to_string(hop));
+    std::filesystem::create_symlink(hop == 40 ? "mine" : "hop" + std::to_string(hop + 1), link);
+    own(link, board_user, 0);
   }
   const std::string theirs =
       board.at(".local") + " belongs to user 20002" + swap_advice + elsewhere;
+  auto writable = [&](const std::string& name, const char* mode, const char* who) {
+    return board.at(name) + " may be written by others than its owner (mode " + mode + ")" +
+           swap_advice + "make it writable by its owner alone, chmod " + who + "-w " +
+           board.at(name) + ", or " + elsewhere;
+  };
   struct Case {
     std::string state_home;  // XDG_STATE_HOME, or empty for ~/.local/state
     std::string problem;     // what stands after "no place for the copy to edit: ", or empty
   } cases[] = {
       {"", theirs},
-      {board.at("mine"), ""},
+      {mine, ""},
+      {mine + "/../mine/.", ""},
       {board.at("my-link"), ""},
+      {board.at("my-absolute-link"), ""},
       {board.at("their-link"), board.at("their-link") + " is a link of user 20002's; " + elsewhere},
       {board.at("my-link-to-theirs"), theirs},
+      {board.at("hop1"), ""},
+      {board.at("loop"),
+       board.at("loop") + ": a link that leads nowhere this user's files can be; " + elsewhere},
+      {board.at("group-writable"), writable("group-writable", "0770", "g")},
+      {board.at("others-writable"), writable("others-writable", "0757", "o")},
+      {board.at("all-writable"), writable("all-writable", "0777", "go")},
+      // Only root's sticky directories keep other users from moving what they hold.
+      {board.at("my-sticky"), writable("my-sticky", "1777", "go")},
+      {board.at("roots-sticky/mine"), ""},
+      {board.at("roots-open/mine"), writable("roots-open", "0777", "go")},
+      {board.at("roots-closed/missing"), board.at("roots-closed/missing") +
+                                             ": cannot make the directory: Permission denied; " +
+                                             elsewhere},
+      {board.at("roots-sticky"), theirs},
+      // Another user's state directory, or one that is no absolute path, is passed over for
+      // the one in the user's home.
+      {board.at("theirs"), theirs},
+      {"mine", theirs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state_home);
