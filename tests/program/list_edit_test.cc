@@ -374,3 +374,28 @@ TEST(ListEdit, AnEditCutShortNeverTakesUpACopyThatIsNotWhole) {
       << next.errors;
   EXPECT_EQ(edit.board.read("tavok.txt"), three);
 }
+
+TEST(ListEdit, ACopyThatCannotBeWrittenWholeChangesNothingAndLeavesNothing) {
+  SKIP_FOR_WINDOWS_BUILD("strace");
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs /usr/bin/strace";
+  const std::string three = "one\r\ntwo\r\nthree\r\nEnd\r\n";
+  // The first of the private files, the copy's mark, fails at each step of its writing.
+  for (const char* injection : {"write:error=ENOSPC:when=1", "write:retval=0:when=1",
+                                "fsync:error=EIO", "rename:error=EXDEV"}) {
+    SCOPED_TRACE(injection);
+    EditBoard edit;
+    edit.board.write("tavok.txt", three);
+    Finished refused = run_program(
+        "/usr/bin/strace",
+        {"-f", "-o", "/dev/null", "-e", std::string("inject=") + injection, "/usr/bin/env", "-u",
+         "VISUAL", "XDG_STATE_HOME=" + edit.state(), "EDITOR=/bin/true", TAVOK_LIST_BINARY, "edit"},
+        edit.board.path(), "", 30);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.errors.starts_with("tavok-list: " + edit.edits() + "/")) << refused.errors;
+    EXPECT_TRUE(
+        refused.errors.ends_with(".txt: cannot write the copy to edit; nothing was changed\n"))
+        << refused.errors;
+    EXPECT_EQ(edit.board.read("tavok.txt"), three);
+    EXPECT_TRUE(edit.kept().empty());
+  }
+}

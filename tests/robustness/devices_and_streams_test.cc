@@ -3,8 +3,10 @@
 // as to a device.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -181,6 +183,77 @@ TEST(DevicesAndStreams, RootsPipeNamedAsTheDisplayIsWrittenByARunAsTheBoardsUser
     EXPECT_EQ(as_board_user.status, 0) << as_board_user.errors;
     EXPECT_EQ(as_board_user.output, display);
   }
+}
+
+TEST(DevicesAndStreams, ARootRunTakesOnlyItsOwnStreamsForWritingAsTheirDescriptorsSay) {
+  SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
+  NEEDS_ROOT();
+  // Root's pipes, which the board's user may not open anew: the run's own input, open only for
+  // reading, and another process's output. That process is the board user's, so the run may
+  // follow its links, and the run's own descriptor of the same number is a pipe it may write.
+  int held[2];
+  ASSERT_EQ(::pipe(held), 0);
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    gid_t group = board_user.gid;
+    if (::dup2(held[1], STDOUT_FILENO) < 0 || ::setgroups(1, &group) != 0 || ::setgid(group) != 0 ||
+        ::setuid(board_user.uid) != 0) {
+      ::_exit(125);
+    }
+    ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(held[1]);
+  ASSERT_GT(holder, 0);
+  // Its descriptors are the board user's to look at once it runs the program.
+  const std::string holders = "/proc/" + std::to_string(holder);
+  for (int i = 0;
+       i < 200 && !std::filesystem::read_symlink(holders + "/exe").string().ends_with("sleep"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  struct Case {
+    std::string display;
+    std::string input;
+    std::string refused;  // the path the refusal names
+  } cases[] = {{"/dev/stdin", "x", "/proc/self/fd/0"}, {holders + "/fd/1", "", holders + "/fd/1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    Board board;
+    set_up_group_board(board, board_user.uid);
+    Finished run = run_program(TAVOK_BINARY, {"8 " + c.display}, board.path(), c.input);
+    EXPECT_EQ(run.status, 75);
+    EXPECT_EQ(run.output.find("first"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors, "tavok: " + c.refused +
+                              ": Path/File access error: permission denied: the board's user "
+                              "number 20001, whom this run of root acts as, may not write it; "
+                              "give the board's user write access to it\n");
+  }
+  ::kill(holder, SIGKILL);
+  EXPECT_EQ(wait_for_child(holder, 10), -1);
+  ::fcntl(held[0], F_SETFL, O_NONBLOCK);
+  char byte;
+  EXPECT_EQ(::read(held[0], &byte, 1), 0);
+  ::close(held[0]);
+}
+
+TEST(DevicesAndStreams, TheProcessFileSystemsLinksLeadToTheFilesTheyNameAndAreKept) {
+  SKIP_FOR_WINDOWS_BUILD("the process file system is the Linux host's");
+  // The position file is a link to a descriptor that the shell opened, which has no name to
+  // put another file under: it is written in place. The display's directory is reached
+  // through the link to the run's own directory.
+  Board board;
+  board.write("tavok.txt", good_list);
+  board.make_directory("data");
+  board.write("data/position", " 1 \r\n");
+  ASSERT_EQ(::symlink("/proc/self/fd/3", board.at("tavok.pla").c_str()), 0);
+  Finished finished = run_program(
+      "/bin/sh", {"-c", "exec \"$0\" '8 /proc/self/cwd/out.ans' 3<>data/position", TAVOK_BINARY},
+      board.path());
+  EXPECT_EQ(finished.status, 0) << finished.errors;
+  EXPECT_EQ(finished.errors, "");
+  EXPECT_EQ(board.read("data/position"), " 2 \r\n");
+  EXPECT_EQ(board.read("out.ans"), expected_display(padded("first")));
+  EXPECT_TRUE(S_ISLNK(status_of(board.at("tavok.pla")).st_mode));
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"data", "out.ans", "tavok.pla", "tavok.txt"}));
 }
 
 TEST(DevicesAndStreams, ClosedStandardStreamsNeverBecomeAFileOfTheRun) {
