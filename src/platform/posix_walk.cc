@@ -40,16 +40,14 @@ std::pair<std::string, std::string> link_destination(const std::string& holder,
 
 // One of the process's own descriptors, named as /proc/self/fd/N, taken again as it is where
 // the host will not open it anew for this user: a pipe or terminal that root opened before a
-// root run took on the board's user. Else -1, with errno EACCES.
+// root run took on the board's user. Else -1, with errno EACCES. The name is a link the
+// directory holds, so in the process's own list of descriptors it is one's number.
 int own_stream_again(int directory, const std::string& name, int flags) {
   struct stat status {
   }, listed{}, own_list{};
-  int number = -1;
-  bool own = !name.empty() && name.size() < 6 &&
-             name.find_first_not_of("0123456789") == std::string::npos &&
-             ::fstat(directory, &listed) == 0 && ::stat("/proc/self/fd", &own_list) == 0 &&
+  bool own = ::fstat(directory, &listed) == 0 && ::stat("/proc/self/fd", &own_list) == 0 &&
              listed.st_dev == own_list.st_dev && listed.st_ino == own_list.st_ino;
-  if (own) number = std::atoi(name.c_str());
+  int number = own ? std::atoi(name.c_str()) : -1;
   int access = own ? ::fcntl(number, F_GETFL) & O_ACCMODE : -1;
   bool wanted = (flags & O_ACCMODE) == O_RDONLY ? access == O_RDONLY || access == O_RDWR
                                                 : access == O_WRONLY || access == O_RDWR;
