@@ -21,6 +21,7 @@ TEST(TemporaryNames, ANewFileIsKnownByItsHostAndNothingElseIs) {
       {".tavok-x-2@node1.tmp", false},
       {".tavok-4711@node1.tmp", false},  // no serial
       {".tavok-4711-2-new@node1.tmp", false},
+      {".tavok-10-0@node1.tmp", true, 10, 0},                // zero digits, serial 0
       {".tavok-123456789-2@node1.tmp", true, 123456789, 2},  // the longest process number
       {".tavok-4294967297-2@node1.tmp", false},              // past any process number
       {"tavok-4711-2@node1.tmp", false},
