@@ -162,7 +162,9 @@ std::string_view read_line_view(int channel, Text& spill, const Site& site) {
 std::uint64_t pass_plain_lines(int channel, std::uint64_t most, bool (*may_stop)(char first),
                                std::string_view& last, const Site& site) {
   TextFile& file = open_channel(channel, site);
-  if (file.mode != FileMode::for_reading || !file.more_data) return 0;
+  // A file whose data has ended stands at its end mark or at the end of what it read: no line
+  // lies whole from there.
+  if (file.mode != FileMode::for_reading) return 0;
   const char* bytes = file.buffer.data();
   const std::size_t fill = file.fill_count;
   std::size_t index = file.index;

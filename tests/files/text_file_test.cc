@@ -137,6 +137,7 @@ TEST(TextFile, UsualLinesArePassedManyAtATimeAsTheyWouldBeRead) {
       {"A\r\nB\r\n\x1a", 10, nullptr, 1, "A", "B"},  // the end mark after B
       {"A\nB\r\nC", 10, nullptr, 0, "", "A\nB"},     // an LF alone is no usual line
       {"", 10, nullptr, 0, "", "<62>"},
+      {"\032A\r\nB\r\nC", 10, nullptr, 0, "", "<62>"},  // the data ends at the end mark
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes) + " most " + std::to_string(c.most));
