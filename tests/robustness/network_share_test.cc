@@ -341,6 +341,27 @@ TEST_P(NetworkShare, ANameTheListingLacksIsLookedForAgain) {
   EXPECT_EQ(missing, 1 + tries);
 }
 
+TEST_P(NetworkShare, ARenameRefusedWhileAnotherClientHoldsTheFileIsMadeAgain) {
+  SKIP_FOR_WINDOWS_BUILD("the shares are mounted with FUSE, and the nodes are Linux hosts");
+  if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
+  // On a share, EACCES and EBUSY say that another client holds the old file for the moment
+  // (on a local file system they stand: ShareRefusals below).
+  for (const char* error : {"EACCES", "EBUSY"}) {
+    SCOPED_TRACE(error);
+    board_->write("tavok.pla", " 1 \r\n");
+    std::string log = board_->log_path("held");
+    int status = wait_for_child(
+        board_->start_on(1,
+                         {strace_path(), "-f", "-qq", "-E", leak_check_off, "-o", "/dev/null", "-e",
+                          std::string("inject=renameat:error=") + error + ":when=1..2",
+                          TAVOK_BINARY, "8", "show.ans"},
+                         log),
+        30);
+    EXPECT_EQ(status, 0) << read_file(log).value_or("");
+    EXPECT_EQ(board_->read("tavok.pla"), " 2 \r\n");
+  }
+}
+
 TEST(ShareRefusals, ARenameRefusedWhileTheNewFileIsThereIsMadeAgain) {
   SKIP_FOR_WINDOWS_BUILD("strace injects into wine's calls, not the program's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
@@ -352,7 +373,10 @@ TEST(ShareRefusals, ARenameRefusedWhileTheNewFileIsThereIsMadeAgain) {
     const char* error;
     int status;
     const char* position;
-  } cases[] = {{"ENOENT", 0, " 2 \r\n"}, {"EEXIST", 0, " 2 \r\n"}, {"EACCES", 75, " 1 \r\n"}};
+  } cases[] = {{"ENOENT", 0, " 2 \r\n"},
+               {"EEXIST", 0, " 2 \r\n"},
+               {"EACCES", 75, " 1 \r\n"},
+               {"EBUSY", 70, " 1 \r\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     Board board;
