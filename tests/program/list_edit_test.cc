@@ -247,6 +247,46 @@ TEST(ListEdit, TheEditorIsChosenAndRunWithoutAShell) {
   EXPECT_EQ(edit.kept().size(), 2u);
 }
 
+TEST(ListEdit, WithNoEditorNamedTheHostsEditorProgramOrElseViIsRun) {
+  SKIP_FOR_WINDOWS_BUILD("POSIX search paths");
+  EditBoard edit;
+  edit.board.write("tavok.txt", "one\r\nEnd\r\n");
+  // Each editor notes its name; the search path holds only the test's directories.
+  Board tools;
+  for (const char* name : {"vi", "editor"}) {
+    tools.make_directory(name);
+    tools.write(std::string(name) + "/" + name,
+                "#!/bin/sh\necho " + std::string(name) + " >> " + edit.home.at("ran") + "\n");
+    std::filesystem::permissions(tools.at(std::string(name) + "/" + name),
+                                 std::filesystem::perms::owner_all);
+  }
+  tools.make_directory("not-a-program");
+  tools.make_directory("not-a-program/editor");  // a directory that may be searched
+  tools.write("not-a-program/editor/editor", "");
+  tools.make_directory("not-executable");
+  tools.write("not-executable/editor", "#!/bin/sh\n");
+  struct Case {
+    std::string editor;  // EDITOR
+    std::string path;    // PATH
+    std::string ran;
+  } cases[] = {
+      {"", tools.at("not-a-program") + ":" + tools.at("not-executable") + ":" + tools.at("vi"),
+       "vi\n"},
+      {" \t", tools.at("not-a-program") + "::" + tools.at("editor") + ":" + tools.at("vi"),
+       "editor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::filesystem::remove(edit.home.at("ran"));
+    Finished ran = run_program("/usr/bin/env",
+                               {"-u", "VISUAL", "-u", "EDITOR", "XDG_STATE_HOME=" + edit.state(),
+                                "EDITOR=" + c.editor, "PATH=" + c.path, TAVOK_LIST_BINARY, "edit"},
+                               edit.board.path());
+    EXPECT_EQ(ran.status, 0) << ran.errors;
+    EXPECT_EQ(edit.home.read("ran"), c.ran);
+  }
+}
+
 TEST(ListEdit, TheCopyIsKeptOnlyWhereNoOneElseCanReachIt) {
   SKIP_FOR_WINDOWS_BUILD("POSIX modes");
   EditBoard edit;
