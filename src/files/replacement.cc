@@ -48,7 +48,11 @@ platform::Refusal copy_over(const std::string& from, const std::string& to) {
   }
   if (refusal == platform::Refusal::none)
     refusal = platform::cut_to_length(target.value.handle, length);
-  if (target.refusal == platform::Refusal::none) platform::close_handle(target.value.handle);
+  if (target.refusal == platform::Refusal::none) {
+    // A host may say only at the close that the bytes did not all reach the disk.
+    platform::Refusal closed = platform::close_handle(target.value.handle);
+    if (refusal == platform::Refusal::none) refusal = closed;
+  }
   platform::close_handle(source.value.handle);
   return refusal;
 }

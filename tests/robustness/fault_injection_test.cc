@@ -127,6 +127,15 @@ TEST(FaultInjection, ADisplayThatCannotBeReplacedIsWrittenWhereItLies) {
   const std::string old_display(400, 'o');  // longer than the new one: its tail must go
   const std::string new_display = expected_display(padded("|15first entry", 3));
   const std::string busy = "renameat:error=ETXTBSY:when=2";  // the position file's is the first
+  // The display's close where it lies: the first close after the good run's last call.
+  SystemCalls calls = trace_good_run([](const Board& board) {
+    set_up_board(board);
+    board.write("show.ans", std::string(400, 'o'));
+  });
+  ASSERT_GT(calls.after_start["close"], 0) << "the good run was not traced";
+  const std::string close_in_place =
+      "close:error=EIO:when=" +
+      std::to_string(calls.before_start["close"] + calls.after_start["close"] + 1);
   struct Case {
     std::vector<std::string> injections;
     int status;
@@ -135,6 +144,7 @@ TEST(FaultInjection, ADisplayThatCannotBeReplacedIsWrittenWhereItLies) {
       {{busy}, 0, new_display},
       // The run's writes: the position, the new display file, then the display where it lies.
       {{busy, "write:error=EIO:when=3"}, 57, old_display},
+      {{busy, close_in_place}, 57, new_display},  // written, but the host says not all of it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.injections));
