@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/channels.h"
+#include "files/files_read.h"
 #include "files/host_names.h"
 #include "files/refusals.h"
 #include "files/replacement.h"
@@ -21,69 +22,6 @@ bool directories_kept = false;
 std::array<std::optional<Drive>, 26> kept_drives;
 // The drive of the last name whose drive was asked of the host and not kept.
 Drive last_asked_drive;
-
-// Where the disk files read so far in this process lie: none of them is ever written over as
-// another file.
-std::vector<std::string> files_read;
-
-// The file system and number of an open file: as its open found them, else asked of the
-// handle; none where the host cannot tell.
-std::optional<platform::FileState> identity_of(const platform::OpenFile& opened) {
-  if (opened.state) return opened.state;
-  platform::Result<platform::FileState> asked = platform::state_of(opened.handle);
-  if (asked.refusal != platform::Refusal::none) return std::nullopt;
-  if (asked.value.device == 0 && asked.value.file_number == 0) return std::nullopt;
-  return asked.value;
-}
-
-// The file system and number of the file that a host path names now; none where there is none
-// or the host cannot tell.
-std::optional<platform::FileState> identity_at(const std::string& path) {
-  // The paths noted lead to the files themselves, so the host may look without opening them.
-  platform::Result<platform::FileState> looked = platform::state_at(path);
-  if (looked.refusal == platform::Refusal::none) return looked.value;
-  if (looked.refusal == platform::Refusal::not_found) return std::nullopt;
-  platform::Result<platform::OpenFile> opened = platform::open_for_reading(path);
-  if (opened.refusal != platform::Refusal::none) return std::nullopt;
-  std::optional<platform::FileState> identity = identity_of(opened.value);
-  platform::close_handle(opened.value.handle);
-  return identity;
-}
-
-// The file read in this process that a file held open is now, if any: two files that are
-// there at once never share a number, and the one held open keeps its number meanwhile.
-const std::string* file_read_as(const platform::OpenFile& opened) {
-  if (opened.character_device || opened.is_pipe) return nullptr;
-  std::optional<platform::FileState> held = identity_of(opened);
-  if (!held) return nullptr;
-  for (const std::string& path : files_read) {
-    std::optional<platform::FileState> read = identity_at(path);
-    if (read && read->device == held->device && read->file_number == held->file_number) {
-      return &path;
-    }
-  }
-  return nullptr;
-}
-
-// Notes where a disk file just opened for reading lies among the files read.
-void note_file_read(const platform::OpenFile& opened) {
-  if (opened.character_device || opened.is_pipe) return;
-  if (std::find(files_read.begin(), files_read.end(), opened.path) == files_read.end()) {
-    files_read.push_back(opened.path);
-  }
-}
-
-// Refuses to write a display over a file that the run has read.
-[[noreturn]] void refuse_writing_over(const std::string& read, const std::string& path,
-                                      const Site& site) {
-  std::string what =
-      read == path ? "this run reads it" : "it is " + read + ", which this run reads";
-  raise_failure(failure::path_file_access_error, site, path,
-                what +
-                    ", and the display would be written over it; name another file for the "
-                    "display, such as " +
-                    platform::example_display_path());
-}
 
 // Lets the file on a channel go and frees the channel, removing a replacing file's new file.
 void release(int channel) {
@@ -256,8 +194,8 @@ std::optional<platform::OpenFile> open_existing(HostLocation& location, FileMode
                                                 const Site& site) {
   if (!location.exists) return std::nullopt;
   const bool reading = mode == FileMode::for_reading;
-  platform::Result<platform::OpenFile> opened = reading ? platform::open_for_reading(location.path)
-                                                        : platform::open_for_writing(location.path);
+  platform::Result<platform::OpenFile> opened =
+      reading ? platform::open_for_reading(location.path) : open_for_writing_again(location.path);
   if (opened.refusal == platform::Refusal::not_found) {
     if (!opened.at.empty()) location.path = opened.at;
     return std::nullopt;
@@ -377,25 +315,8 @@ void open_own_file(int channel, const std::string& name, FileMode mode, const Si
   file_channels[static_cast<std::size_t>(channel)] = std::move(file);
 }
 
-namespace {
-
-// A display file (a disk file) that this user may not write, or that another program holds
-// past the waits, is refused before the run goes on, as its open for writing would refuse it
-// later, so that the position does not move on to an entry that is never shown.
-void refuse_display_not_writable(const std::string& path, const Site& site) {
-  platform::Result<platform::OpenFile> writable = platform::open_for_writing(path);
-  if (writable.refusal == platform::Refusal::none) platform::close_handle(writable.value.handle);
-  if (writable.refusal != platform::Refusal::access_denied &&
-      writable.refusal != platform::Refusal::sharing_conflict)
-    return;
-  value_or_raise(std::move(writable), FileActivity::opening_for_writing, site, path);
-}
-
-}  // namespace
-
 void refuse_display_over_files_read(const Text& name, const Site& site) {
-  if (files_read.empty()) return;
-  platform::Result<platform::OpenFile> opened;
+  if (!any_file_read()) return;
   std::string path;
   try {
     ResolvedName resolved = resolve_name(name, drive_for(name, site), site);
@@ -403,20 +324,34 @@ void refuse_display_over_files_read(const Text& name, const Site& site) {
     HostLocation location = locate(resolved, site);
     if (!location.exists) return;
     path = location.path;
-    opened = platform::open_for_reading(path);
   } catch (const Failure&) {
     return;  // a name that cannot be looked up is refused where the display is opened
   }
-  if (opened.refusal != platform::Refusal::none &&
-      opened.refusal != platform::Refusal::access_denied)
+  // Opened for writing, as the display will be: the one open serves both checks. A display
+  // file that this user may not write, or that another program holds past the waits, is
+  // refused before the run goes on, as its own open would refuse it later, so that the
+  // position does not move on to an entry that is never shown.
+  platform::Result<platform::OpenFile> writable = platform::open_for_writing(path);
+  if (writable.refusal == platform::Refusal::none) {
+    const platform::OpenFile& opened = writable.value;
+    const std::string* read = file_read_as(opened);
+    if (read != nullptr || !opened.replaceable) platform::close_handle(opened.handle);
+    if (read != nullptr) refuse_writing_over(*read, opened.path, site);
+    if (opened.replaceable) keep_checked_display(path, opened);
     return;
-  if (opened.refusal == platform::Refusal::none) {
-    const std::string* read = file_read_as(opened.value);
-    platform::close_handle(opened.value.handle);
-    if (read != nullptr) refuse_writing_over(*read, opened.value.path, site);
-    if (opened.value.character_device) return;
   }
-  refuse_display_not_writable(path, site);
+  if (writable.refusal != platform::Refusal::access_denied &&
+      writable.refusal != platform::Refusal::sharing_conflict)
+    return;
+  // Where it is one of the files read, that is the better reason.
+  platform::Result<platform::OpenFile> readable = platform::open_for_reading(path);
+  if (readable.refusal == platform::Refusal::none) {
+    const std::string* read = file_read_as(readable.value);
+    platform::close_handle(readable.value.handle);
+    if (read != nullptr) refuse_writing_over(*read, readable.value.path, site);
+    if (readable.value.character_device) return;
+  }
+  value_or_raise(std::move(writable), FileActivity::opening_for_writing, site, path);
 }
 
 void write_bytes(int channel, std::string_view bytes, const Site& site) {
@@ -458,6 +393,7 @@ void close_all_files(const Site& site) {
 int close_every_file() {
   int first = 0;
   drop_held_file();
+  drop_checked_display();
   for (int channel = 1; is_channel(channel); ++channel) {
     TextFile* file = file_on(channel);
     if (file == nullptr) continue;

@@ -119,7 +119,8 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site = 
 /// file by its file system and number, whatever the spelling or links that lead to it), so
 /// that a display is never written over the run's own list or position file; nor, when it is
 /// a disk file that this user may not write, does the run go on to move the position. A name
-/// that cannot be looked up is left to the open that writes it.
+/// that cannot be looked up is left to the open that writes it. A plain file that may be
+/// replaced stays open for the display's own open.
 void refuse_display_over_files_read(const Text& name, const Site& site = Site::current());
 
 /// Opens a file of the current directory by the host's own name for it, which need be no DOS
