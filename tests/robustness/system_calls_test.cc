@@ -79,11 +79,15 @@ TEST(SystemCalls, AGoodRunOpensEachFileOnceForEachUseAndListsItsDirectoryOnce) {
   EXPECT_EQ(missed_again(calls.own), std::vector<std::string>{}) << joined(calls.own);
 }
 
-TEST(SystemCalls, ARunWhoseNamesAreFoundAsSpelledListsNoDirectory) {
+TEST(SystemCalls, ARunWhoseNamesAreFoundAsSpelledListsNoDirectoryAndOpensTheDisplayOnce) {
   SKIP_FOR_WINDOWS_BUILD("strace traces wine's calls, not the program's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
   SystemCalls calls = trace_good_run(set_up_lower_case_board);
   ASSERT_FALSE(calls.own.empty()) << "the good run was not traced";
   EXPECT_EQ(count_matching(calls.own, R"(^getdents64\()"), 0) << joined(calls.own);
   EXPECT_EQ(missed_again(calls.own), std::vector<std::string>{}) << joined(calls.own);
+  // The display file is opened once, for its check and its replacement alike; the new files
+  // are made with the modes of the files they replace, and not given them again.
+  EXPECT_EQ(count_matching(calls.own, R"(^openat\(.*"show\.ans")"), 1) << joined(calls.own);
+  EXPECT_EQ(count_matching(calls.own, R"(^fchmod\()"), 0) << joined(calls.own);
 }
