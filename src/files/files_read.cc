@@ -1,9 +1,10 @@
-// The disk files a run has read, by where they lie, and the display file kept open between
-// its check and its own open.
+// The disk files a run has read, by where they lie, and the opens for writing kept for a
+// later open of the same file.
 #include "files/files_read.h"
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -12,12 +13,11 @@ namespace {
 // another file.
 std::vector<std::string> files_read;
 
-// The display file as the check before the run goes on opened it for writing, kept for the
-// display's own open (on a network share each open and close is a round trip): only a plain
-// file that may be replaced, so that nothing is ever written in place through a handle that
-// is older than the position file.
-std::string checked_display_path;
-std::optional<platform::OpenFile> checked_display;
+// Opens for writing kept for a later open of the same file in the run (on a network share
+// each open and close is a round trip), by where the file was found: the display file as its
+// check opened it, the position file as it was read. Each is a plain file that may be
+// replaced, so that nothing is ever written in place through an open older than the moment.
+std::vector<std::pair<std::string, platform::OpenFile>> kept_opens;
 
 // The file system and number of an open file: as its open found them, else asked of the
 // handle; none where the host cannot tell.
@@ -41,6 +41,17 @@ std::optional<platform::FileState> identity_at(const std::string& path) {
   std::optional<platform::FileState> identity = identity_of(opened.value);
   platform::close_handle(opened.value.handle);
   return identity;
+}
+
+// Takes the open kept for the file found at `path`, if any.
+std::optional<platform::OpenFile> kept_open_of(const std::string& path) {
+  for (auto kept = kept_opens.begin(); kept != kept_opens.end(); ++kept) {
+    if (kept->first != path) continue;
+    platform::OpenFile taken = kept->second;
+    kept_opens.erase(kept);
+    return taken;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -80,22 +91,19 @@ void note_file_read(const platform::OpenFile& opened) {
                     platform::example_display_path());
 }
 
-void drop_checked_display() {
-  if (checked_display) platform::close_handle(checked_display->handle);
-  checked_display.reset();
-}
-
-void keep_checked_display(const std::string& path, const platform::OpenFile& opened) {
-  drop_checked_display();
-  checked_display_path = path;
-  checked_display = opened;
+void keep_open(const std::string& path, const platform::OpenFile& opened) {
+  if (std::optional<platform::OpenFile> before = kept_open_of(path))
+    platform::close_handle(before->handle);
+  kept_opens.emplace_back(path, opened);
 }
 
 platform::Result<platform::OpenFile> open_for_writing_again(const std::string& path) {
-  if (checked_display && checked_display_path == path) {
-    platform::Result<platform::OpenFile> kept{*checked_display, platform::Refusal::none};
-    checked_display.reset();
-    return kept;
-  }
+  if (std::optional<platform::OpenFile> kept = kept_open_of(path)) return {*kept};
   return platform::open_for_writing(path);
+}
+
+void drop_kept_opens() {
+  for (auto& [path, opened] : kept_opens)
+    platform::close_handle(opened.handle);
+  kept_opens.clear();
 }

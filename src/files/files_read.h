@@ -2,8 +2,9 @@
 #define TAVOK_FILES_FILES_READ_H
 
 // The disk files a run has read, so that none of them is ever written over as the display
-// (files_read.cc), and the display file as the check before the run goes on opened it, kept
-// for the display's own open. Used by the opening of files (text_file.cc).
+// (files_read.cc), and the opens for writing kept for a later open of the same file: the
+// display file's check, the position file's read. Used by the opening of files
+// (text_file.cc).
 
 #include <string>
 
@@ -23,15 +24,14 @@ const std::string* file_read_as(const platform::OpenFile& opened);
 [[noreturn]] void refuse_writing_over(const std::string& read, const std::string& path,
                                       const Site& site);
 
-/// Keeps `opened`, the plain file at `path` opened for writing by the display's check, for
-/// the display's own open; a file kept before is closed.
-void keep_checked_display(const std::string& path, const platform::OpenFile& opened);
+/// Keeps `opened`, an open for writing of the plain file found at `path`, for the next open of
+/// that file for writing in the run; one kept before for it is closed.
+void keep_open(const std::string& path, const platform::OpenFile& opened);
 
-/// Opens a file for writing, taking up the display file kept by the check where it is the
-/// file at `path`.
+/// Opens a file for writing, taking up the open kept for the file found at `path`, if any.
 platform::Result<platform::OpenFile> open_for_writing_again(const std::string& path);
 
-/// Closes the display file kept by the check, if any.
-void drop_checked_display();
+/// Closes every open kept.
+void drop_kept_opens();
 
 #endif

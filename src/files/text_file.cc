@@ -40,6 +40,10 @@ Fault freeing_channel(int channel, Fault fault) {
 Fault finish(int channel) {
   TextFile& file = *file_channels[static_cast<std::size_t>(channel)];
   if (file.mode != FileMode::for_reading) return freeing_channel(channel, finish_writing(file));
+  if (!file.kept_path.empty() && file.owns_handle) {
+    keep_open(file.kept_path, file.kept_open);  // for the file's replacement
+    file.owns_handle = false;
+  }
   platform::Refusal refusal = close_own_handle(file);
   Fault fault;
   if (refusal != platform::Refusal::none) {
@@ -190,12 +194,24 @@ HostLocation find_on_host(const ResolvedName& resolved, FileMode mode, const Sit
 // link that leads to nothing leads to a file still to be made, whose path `location` then
 // takes). The host follows a link in the file's place, or on its way, only where it may be
 // trusted; a file it leads to is read, or replaced, where it lies.
-std::optional<platform::OpenFile> open_existing(HostLocation& location, FileMode mode,
+std::optional<platform::OpenFile> open_existing(HostLocation& location, TextFile& file,
                                                 const Site& site) {
   if (!location.exists) return std::nullopt;
+  const FileMode mode = file.mode;
   const bool reading = mode == FileMode::for_reading;
+  // A file to replace later is opened for writing too, where the host can; one found missing
+  // so is not looked for again.
   platform::Result<platform::OpenFile> opened =
-      reading ? platform::open_for_reading(location.path) : open_for_writing_again(location.path);
+      reading && file.read_to_replace
+          ? platform::open_for_updating(location.path)
+          : platform::Result<platform::OpenFile>{{}, platform::Refusal::other};
+  if (opened.refusal == platform::Refusal::none) {
+    file.kept_path = location.path;
+    file.kept_open = opened.value;
+  } else if (opened.refusal != platform::Refusal::not_found) {
+    opened =
+        reading ? platform::open_for_reading(location.path) : open_for_writing_again(location.path);
+  }
   if (opened.refusal == platform::Refusal::not_found) {
     if (!opened.at.empty()) location.path = opened.at;
     return std::nullopt;
@@ -233,7 +249,7 @@ void create_and_open(TextFile& file, const Site& site) {
 
 // Opens a disk file (or what the host has in its place) where a resolved name was found.
 void open_disk_file(TextFile& file, HostLocation& location, const Site& site) {
-  std::optional<platform::OpenFile> found = open_existing(location, file.mode, site);
+  std::optional<platform::OpenFile> found = open_existing(location, file, site);
   if (!found && file.mode == FileMode::for_reading) {
     raise_failure(
         failure::file_not_found, site, location.path,
@@ -268,19 +284,9 @@ void settle_buffering(TextFile& file) {
   }
 }
 
-}  // namespace
-
-void act_as_board_user(const Site& site) {
-  if (platform::act_as_owner_of_current_directory() != platform::Refusal::none) {
-    raise_failure(failure::permission_denied, site, "the current directory",
-                  "a run of root takes on the identity of the board directory's owner, and the "
-                  "host refused it; run tavok as that user");
-  }
-}
-
-void keep_current_directories() { directories_kept = true; }
-
-void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
+// Opens the named file on a channel: one to be read now and replaced later as such.
+void open_named_file(int channel, const Text& name, FileMode mode, bool to_replace_later,
+                     const Site& site) {
   forget_directories_between_files();
   ResolvedName resolved = resolve_name(name, drive_for(name, site), site);
   check_channel_is_free(channel, resolved, mode, site);
@@ -294,10 +300,31 @@ void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
   } else {
     HostLocation location = find_on_host(resolved, mode, site);
     file = new_file(location.path, mode, resolved.complete, site);
+    file->read_to_replace = to_replace_later;
     open_disk_file(*file, location, site);
   }
   settle_buffering(*file);
   file_channels[static_cast<std::size_t>(channel)] = std::move(file);
+}
+
+}  // namespace
+
+void act_as_board_user(const Site& site) {
+  if (platform::act_as_owner_of_current_directory() != platform::Refusal::none) {
+    raise_failure(failure::permission_denied, site, "the current directory",
+                  "a run of root takes on the identity of the board directory's owner, and the "
+                  "host refused it; run tavok as that user");
+  }
+}
+
+void keep_current_directories() { directories_kept = true; }
+
+void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
+  open_named_file(channel, name, mode, false, site);
+}
+
+void open_file_to_replace_later(int channel, const Text& name, const Site& site) {
+  open_named_file(channel, name, FileMode::for_reading, true, site);
 }
 
 void open_own_file(int channel, const std::string& name, FileMode mode, const Site& site) {
@@ -337,7 +364,7 @@ void refuse_display_over_files_read(const Text& name, const Site& site) {
     const std::string* read = file_read_as(opened);
     if (read != nullptr || !opened.replaceable) platform::close_handle(opened.handle);
     if (read != nullptr) refuse_writing_over(*read, opened.path, site);
-    if (opened.replaceable) keep_checked_display(path, opened);
+    if (opened.replaceable) keep_open(path, opened);
     return;
   }
   if (writable.refusal != platform::Refusal::access_denied &&
@@ -393,7 +420,7 @@ void close_all_files(const Site& site) {
 int close_every_file() {
   int first = 0;
   drop_held_file();
-  drop_checked_display();
+  drop_kept_opens();
   for (int channel = 1; is_channel(channel); ++channel) {
     TextFile* file = file_on(channel);
     if (file == nullptr) continue;

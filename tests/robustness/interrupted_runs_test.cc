@@ -54,7 +54,7 @@ TEST(InterruptedRuns, ASignalDuringTheSaveLeavesNoNewFileBehind) {
       {"renameat:signal=SIGTERM:when=2", " 2 \r\n"},
       {"write:signal=SIGQUIT:when=1", " 2 \r\n"},  // the new file's first byte, signals held
       {"write:signal=SIGUSR1:when=2", " 2 \r\n"},
-      {"openat:signal=SIGALRM:when=4", " 1 \r\n"},
+      {"openat:signal=SIGALRM:when=3", " 1 \r\n"},  // the list's open, before the save
       // Ignored, so that a write past the file size limit fails as a full disk instead.
       {"fsync:signal=SIGXFSZ:when=1", " 2 \r\n", false},
   };

@@ -64,9 +64,10 @@ TEST(SystemCalls, AGoodRunOpensEachFileOnceForEachUseAndListsItsDirectoryOnce) {
   // The list is spelled Tavok.Txt, which only a listing finds; the display file is new.
   const Case cases[] = {
       {"the list, read in one pass", R"(^openat\(.*"Tavok\.Txt")", 1},
-      {"the position file, read once", R"(^openat\(.*"tavok\.pla", O_RDONLY)", 1},
-      {"the position file, checked before it is replaced", R"(^openat\(.*"tavok\.pla", O_WRONLY)",
-       1},
+      {"the position file, read and then replaced through one open",
+       R"(^openat\(.*"tavok\.pla", O_RDWR)", 1},
+      {"the position file, opened no other way", R"(^openat\(.*"tavok\.pla", O_(RDONLY|WRONLY))",
+       0},
       {"the board's directory", R"(^openat\(.*O_DIRECTORY)", 1},
       {"the board's directory, listed once (each listing ends in an empty read)",
        R"(^getdents64\(.*\) = 0$)", 1},
