@@ -139,6 +139,36 @@ TEST(Links, ALinkOfTheRunnerOrOfRootIsFollowedAndKept) {
   }
 }
 
+TEST(Links, ALinksTextIsWalkedAsTheHostWouldWalkIt) {
+  SKIP_FOR_WINDOWS_BUILD("symbolic links are the POSIX host's");
+  // Empty and "." components, "..", a text that names the root alone: the display is written
+  // where the host itself would lead the name.
+  struct Case {
+    std::string text;     // of the link `out`
+    std::string display;  // the display named to the run, under the board
+  };
+  Board board;
+  const std::string data = board.at("data");
+  const Case cases[] = {
+      {"data//show.ans", "out"},         {"./data/./show.ans", "out"},
+      {"data/../data/show.ans", "out"},  {"/" + data + "//./show.ans", "out"},
+      {"/", "out" + data + "/show.ans"}, {"//.", "out" + data + "/show.ans"},
+  };
+  board.write("tavok.txt", good_list);
+  board.make_directory("data");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    board.write("tavok.pla", " 1 \r\n");
+    board.write("data/show.ans", "old");
+    std::filesystem::remove(board.at("out"));
+    ASSERT_EQ(::symlink(c.text.c_str(), board.at("out").c_str()), 0);
+    Finished finished = run_as(nullptr, board, "8 " + c.display);
+    EXPECT_EQ(finished.status, 0) << finished.errors;
+    EXPECT_EQ(board.read("data/show.ans"), expected_display(padded("first")));
+    EXPECT_EQ(board.read("tavok.pla"), " 2 \r\n");
+  }
+}
+
 TEST(Links, ADirectoryOnTheWayIsFollowedOnlyAsATrustedLink) {
   SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   NEEDS_ROOT();
