@@ -308,6 +308,14 @@ TEST(HostileMember, NoRunEntersAMembersFuseMount) {
   EXPECT_NE(inside.errors.find("tavok: the current directory: Permission denied"),
             std::string::npos)
       << inside.errors;
+  // Nor does a run of the board's user there ask the server for any file.
+  Finished users_inside =
+      run_program_as(board_user, program_for_others(), {"8 show.ans"}, board.at("misc"), 20);
+  EXPECT_EQ(users_inside.signal, 0) << "killed after 20 seconds";
+  EXPECT_EQ(users_inside.status, 75) << users_inside.errors;
+  EXPECT_NE(users_inside.errors.find("FUSE file system that another user mounted"),
+            std::string::npos)
+      << users_inside.errors;
   EXPECT_EQ(outside.snapshot(), before);
 }
 
