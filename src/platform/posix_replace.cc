@@ -197,7 +197,10 @@ Refusal replace_file(const std::string& source, const std::string& target) {
     error = status == 0 ? 0 : errno;
   }
   Refusal refusal = refusal_of_host_error(error);
-  if (refusal == Refusal::none) note_made(target);
+  if (refusal == Refusal::none) {
+    note_removed(source);
+    note_made(target);
+  }
   return refusal;
 }
 
