@@ -102,6 +102,8 @@ TEST(Arguments, UnknownOptionsAreUsageMistakesAndOtherDashesAColour) {
       {"-- 8 x.ans", "--"},
       {"--=8", "--=8"},
       {"-a1-b x", "-a1-b"},
+      {"-Az09", "-Az09"},  // the ends of each range of letters and digits
+      {"-aZ", "-aZ"},
       {"-h x", "-h"},
       {"--version 2", "--version"},
       {"-x\r", "-x"},
