@@ -126,10 +126,7 @@ class Terminal {
     drop_empty_rows();
     for (const Row& row : page_)
       hand_on(row);
-    page_.clear();
-    empty_rows_ = 0;
     if (!begun_) sink_.begin_screen(shape_);
-    begun_ = true;
   }
 
  private:
