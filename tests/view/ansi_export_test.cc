@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "view/screens.h"
 
 namespace {
@@ -128,6 +130,11 @@ TEST(AnsiExport, ASauceRecordIsOneHundredAndTwentyEightBytesAfterTheEndMark) {
   EXPECT_EQ(static_cast<unsigned char>(record[95]), 1u);    // a character file
   EXPECT_EQ(static_cast<unsigned char>(record[97]), 132u);  // its width
   EXPECT_EQ(static_cast<unsigned char>(record[99]), 3u);    // its rows
+  std::string size;
+  for (int shift = 0; shift < 32; shift += 8)
+    size += static_cast<char>((form.bytes.size() >> shift) & 0xFF);
+  // The size, a character file of ANSI, 132 by 3, no TInfo3 nor TInfo4, no comments, iCE.
+  EXPECT_EQ(record.substr(91, 16), size + std::string("\1\1\x84\0\3\0\0\0\0\0\0\1", 12));
   std::string file = form.bytes + record;
   Sauce found = without_sauce(file);
   EXPECT_EQ(found.content, form.bytes);
@@ -143,4 +150,11 @@ TEST(AnsiExport, ASauceRecordIsOneHundredAndTwentyEightBytesAfterTheEndMark) {
   EXPECT_TRUE(spaced.nine_pixel);
   EXPECT_TRUE(spaced.ice);
   EXPECT_EQ(spaced.font, "IBM VGA50");
+  // Its flags: bit 0 iCE, bits 1 and 2 the letter spacing (2: 9 pixels).
+  for (auto [ice, nine_pixel, flags] :
+       {std::tuple{false, false, 0}, {true, false, 1}, {false, true, 4}, {true, true, 5}}) {
+    form.ice = ice;
+    form.nine_pixel = nine_pixel;
+    EXPECT_EQ(sauce_for(form, "T", "20261223")[106], flags) << ice << nine_pixel;
+  }
 }

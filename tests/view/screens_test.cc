@@ -284,8 +284,40 @@ TEST(Screens, ASauceRecordGivesTheWidthAndTheColoursAndIsNotShown) {
   // No screen is wider than the widest drawn.
   EXPECT_EQ(columns_of(sauce(65535, 0)), widest_screen);
   EXPECT_EQ(columns_of(sauce(0, 0)), 80);
+  EXPECT_EQ(columns_of(sauce(1, 0)), 1);
   EXPECT_EQ(screens_of(std::string(300, 'w') + sauce(65535, 0)).front().rows.front().cells.size(),
             static_cast<std::size_t>(widest_screen));
+}
+
+TEST(Screens, OnlyWhatTheRecordSaysIsTakenFromIt) {
+  // A record without its 0x1A, 40 columns wide, changed at one offset.
+  auto record = [](std::size_t at, char value) {
+    std::string bytes = sauce(40, 0).substr(1);
+    bytes[at] = value;
+    return bytes;
+  };
+  const std::string block = "COMNT" + std::string(64, 'c');
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string content;
+    int columns;
+  } cases[] = {
+      {"a comment block and nothing before it", block + record(104, 1), "", 40},
+      {"a comment line counted, yet no block", std::string(100, 'a') + record(104, 1),
+       std::string(100, 'a'), 40},
+      {"COMNT at the art's end, no line counted", "xCOMNT" + record(104, 0), "xCOMNT", 40},
+      {"a comment line counted, longer than the art", "x" + record(104, 1), "x", 40},
+      {"ANSiMation, a character file too", "x" + record(95, 2), "x", 40},
+      {"a file type past the character files", "x" + record(95, 3), "x", 0},
+      {"not a character file", "x" + record(94, 2), "x", 0},
+  };
+  for (const Case& c : cases) {
+    Sauce found = without_sauce(c.bytes);
+    EXPECT_TRUE(found.found) << c.name;
+    EXPECT_EQ(found.content, c.content) << c.name;
+    EXPECT_EQ(found.columns, c.columns) << c.name;
+  }
 }
 
 TEST(Screens, OnlyThePageIsHeldWhileTheArtScrolls) {
