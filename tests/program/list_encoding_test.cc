@@ -106,6 +106,13 @@ TEST(ListEncoding, CheckAndFixTellUtf8FromCp437LineByLine) {
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(again.output, "");
   }
+  // A list that a DOS board named in capitals is read by its DOS name when nothing changes.
+  Board board;
+  board.write("TAVOK.TXT", art + "\r\nEnd\r\n");
+  board.write("tavok.pla", " 1 \r\n");
+  Finished fixed = list_tool({"fix", "--from-utf8"}, board);
+  EXPECT_EQ(fixed.status, 0) << fixed.errors;
+  EXPECT_EQ(fixed.output, "tavok.txt: line 1 is not UTF-8; kept as CP437\nnothing to fix\n");
 }
 
 TEST(ListEncoding, AListWithAByteOrderMarkIsToldAndConvertedWhole) {
