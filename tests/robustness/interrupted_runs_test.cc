@@ -47,6 +47,7 @@ TEST(InterruptedRuns, ASignalDuringTheSaveLeavesNoNewFileBehind) {
     std::string injection;
     std::string position;   // the position file afterwards
     bool signalled = true;  // the signal ends the run, at once or after the save
+    std::size_t new_files_left = 0;
   };
   std::vector<Case> cases = {
       {"fsync:signal=SIGTERM:when=1", " 2 \r\n"},
@@ -57,6 +58,13 @@ TEST(InterruptedRuns, ASignalDuringTheSaveLeavesNoNewFileBehind) {
       {"openat:signal=SIGALRM:when=3", " 1 \r\n"},  // the list's open, before the save
       // Ignored, so that a write past the file size limit fails as a full disk instead.
       {"fsync:signal=SIGXFSZ:when=1", " 2 \r\n", false},
+      // A fault's signal is never held (one that the run raised itself could not wait): sent
+      // from outside, it ends the run at once, as a kill does, and a later run sweeps the new
+      // file.
+      {"fsync:signal=SIGSEGV:when=1", " 1 \r\n", true, 1},
+      {"fsync:signal=SIGBUS:when=1", " 1 \r\n", true, 1},
+      {"fsync:signal=SIGILL:when=1", " 1 \r\n", true, 1},
+      {"fsync:signal=SIGFPE:when=1", " 1 \r\n", true, 1},
   };
   // Every signal that ends a run waits while the position file is saved.
   for (const char* name :
@@ -70,7 +78,7 @@ TEST(InterruptedRuns, ASignalDuringTheSaveLeavesNoNewFileBehind) {
     Finished finished = run_with_injection(board, c.injection);
     EXPECT_EQ(board.read("tavok.pla"), c.position);
     EXPECT_EQ(finished.signal != 0, c.signalled) << "status " << finished.status;
-    EXPECT_EQ(leftovers(board), std::vector<std::string>{}) << "status " << finished.status;
+    EXPECT_EQ(leftovers(board).size(), c.new_files_left) << "status " << finished.status;
   }
 }
 
