@@ -162,9 +162,8 @@ std::string_view read_line_view(int channel, Text& spill, const Site& site) {
 std::uint64_t pass_plain_lines(int channel, std::uint64_t most, bool (*may_stop)(char first),
                                std::string_view& last, const Site& site) {
   TextFile& file = open_channel(channel, site);
-  // A file whose data has ended stands at its end mark or at the end of what it read: no line
-  // lies whole from there.
-  if (file.mode != FileMode::for_reading) return 0;
+  // No line lies whole from where a file stands that has read nothing (one open for writing),
+  // nor from where one stands whose data has ended: at its end mark or past what it read.
   const char* bytes = file.buffer.data();
   const std::size_t fill = file.fill_count;
   std::size_t index = file.index;

@@ -158,6 +158,17 @@ TEST(TextFile, UsualLinesArePassedManyAtATimeAsTheyWouldBeRead) {
     }
     close_file(file_channel);
   }
+  // A file open for writing has no lines to pass.
+  Board board;
+  InsideBoard inside(board);
+  open_file(file_channel, "f.txt", FileMode::for_replacing);
+  write_bytes(file_channel, "A\r\nB\r\nC\r\n");
+  std::string_view last;
+  EXPECT_EQ(pass_plain_lines(
+                file_channel, 10, [](char) { return false; }, last),
+            0u);
+  close_file(file_channel);
+  EXPECT_EQ(board.read("f.txt"), "A\r\nB\r\nC\r\n");
 }
 
 TEST(TextFile, ALineOverTheLimitIsAnIllegalFunctionCall) {
