@@ -72,6 +72,7 @@ TEST(Screens, BoardCodesColourTheTextAndTakeNoColumn) {
       {"plain", {"{7,0}plain"}},
       {"|04red|15white", {"{4,0}red{15,0}white"}},
       {"|17on blue|00black", {"{7,1}on blue{0,1}black"}},
+      {"|17|08a|16b|23c", {"{8,1}a{8,0}b{8,7}c"}},  // the first and last of each half
       {"^Ahid^", {"{7,0}hid^"}},
       {"|24|9x|1", {"{7,0}|24|9x|1"}},
       {"a\r\nb\r\n", {"{7,0}a", "{7,0}b"}},
@@ -129,6 +130,9 @@ TEST(Screens, AnsiSequencesColourAndMoveAsADosTerminalDoes) {
       {"foreground and background", "\x1b[31;44mred on blue", {"{4,1}red on blue"}},
       {"blink blinks without iCE colours", "\x1b[5;40mX\x1b[25mY", {"{7,0,b}X{7,0}Y"}},
       {"bright colours", "\x1b[91mA\x1b[102mB\x1b[39;49mC", {"{12,0}A{12,10}B{7,0}C"}},
+      {"the first and last of each range of colours",
+       "\x1b[44m\x1b[40;30mA\x1b[37;47mB\x1b[90;100mC\x1b[97;107mD",
+       {"{0,0}A{7,7}B{8,8}C{15,15}D"}},
       {"reverse swaps the colours, bold stays bright",
        "\x1b[1;31;44m\x1b[7mR\x1b[27mN",
        {"{9,4}R{12,1}N"}},
