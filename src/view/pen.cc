@@ -57,8 +57,9 @@ void Pen::select_graphic_rendition(const std::vector<int>& parameters) {
 }
 
 void Pen::set_true_colour(const std::vector<int>& parameters) {
+  // The first part says which side (0 or 1), so it is within 255 as well.
   if (parameters.size() != 4 || parameters[0] > 1 ||
-      std::any_of(parameters.begin() + 1, parameters.end(), [](int part) { return part > 255; })) {
+      std::any_of(parameters.begin(), parameters.end(), [](int part) { return part > 255; })) {
     return;
   }
   (parameters[0] == 1 ? true_foreground_ : true_background_) =
