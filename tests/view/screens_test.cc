@@ -75,6 +75,8 @@ TEST(Screens, BoardCodesColourTheTextAndTakeNoColumn) {
       {"|17|08a|16b|23c", {"{8,1}a{8,0}b{8,7}c"}},  // the first and last of each half
       {"^Ahid^", {"{7,0}hid^"}},
       {"|24|9x|1", {"{7,0}|24|9x|1"}},
+      {"a^B|04", {"{7,0}a"}},  // codes that end the file
+      {"a|04^B", {"{7,0}a"}},
       {"a\r\nb\r\n", {"{7,0}a", "{7,0}b"}},
       {"a\nb\rc", {"{7,0}a", "{7,0}cb"}},  // a terminal moves its cursor
       {"\xB3\xC4\x01", {"{7,0}\u2502\u2500\u263A"}},
