@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "robustness/shared_host.h"
+#include "support/display_bytes.h"
 
 namespace {
 
@@ -74,5 +76,35 @@ TEST(PermissionRefusal, AFileTheUserMayNotOpenFailsAtOnceAndCostsNoEntry) {
     EXPECT_EQ(finished.errors.find("another program"), std::string::npos) << finished.errors;
     EXPECT_EQ(board.read("tavok.pla"), " 1 \r\n");
     EXPECT_EQ(board.read("show.ans"), "old");
+  }
+}
+
+TEST(PermissionRefusal, ABoardTheUserMaySearchButNotListIsRunAllTheSame) {
+  SKIP_FOR_WINDOWS_BUILD("POSIX permission bits");
+  NEEDS_ROOT();
+  // Names that are there are looked up one by one: the run's own directory is walked
+  // through, never read, and by root's run from where it started, though the board's user may
+  // not search the directory above it.
+  for (bool below_roots_own : {false, true}) {
+    SCOPED_TRACE(below_roots_own ? "below a directory of root's own" : "the user's run");
+    Board outer;
+    outer.make_directory("board");
+    const std::string board = outer.at("board");
+    own(board, board_user, 0);
+    for (const char* name : {"tavok.txt", "tavok.pla", "show.ans"}) {
+      std::string path = board + "/" + name;
+      std::ofstream(path, std::ios::binary) << (name == std::string("tavok.txt")   ? good_list
+                                                : name == std::string("tavok.pla") ? " 1 \r\n"
+                                                                                   : "old");
+      own(path, board_user, 0664);
+    }
+    ASSERT_EQ(::chmod(board.c_str(), 0330), 0);
+    ASSERT_EQ(::chmod(outer.path().c_str(), below_roots_own ? 0700 : 0755), 0);
+    Finished finished =
+        below_roots_own ? run_program(TAVOK_BINARY, {"8 show.ans"}, board)
+                        : run_program_as(board_user, program_for_others(), {"8 show.ans"}, board);
+    EXPECT_EQ(finished.status, 0) << finished.errors;
+    EXPECT_EQ(read_file(board + "/tavok.pla"), " 2 \r\n");
+    EXPECT_EQ(read_file(board + "/show.ans"), expected_display(padded("first")));
   }
 }
