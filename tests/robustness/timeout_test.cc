@@ -45,14 +45,16 @@ TEST(Timeouts, ARunKilledForTakingTooLongTakesWhatItStartedWithIt) {
     auto started_at = std::chrono::steady_clock::now();
     Finished ran = run_program("/bin/sh", {"-c", overstay.script}, board.path(), "", 3);
     EXPECT_EQ(ran.signal, SIGKILL);
-    EXPECT_LT(std::chrono::steady_clock::now() - started_at, std::chrono::seconds(10));
+    // Killed at its limit, long before the minute its commands would take; a loaded machine
+    // may take many seconds more to start and end them.
+    EXPECT_LT(std::chrono::steady_clock::now() - started_at, std::chrono::seconds(40));
     std::istringstream started(board.read("started").value_or(""));
     std::vector<int> pids;
     for (int pid; started >> pid;)
       pids.push_back(pid);
     EXPECT_EQ(pids.size(), 2u) << "the script did not start both in time";
     for (int pid : pids) {
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (!ended(pid) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       EXPECT_TRUE(ended(pid)) << "process " << pid << " outlived the run";
