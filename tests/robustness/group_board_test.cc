@@ -31,7 +31,10 @@ TEST(GroupBoard, AGroupBoardTakenInTurnsKeepsItsGroupModeAndAccessList) {
   // One more user may read the position file through its access list.
   Finished acl =
       run_program("/usr/bin/setfacl", {"-m", "u:20003:r", board.at("tavok.pla")}, board.path());
-  bool with_access_list = acl.status == 0;
+  // New files in the board inherit another list, which the position file's must replace.
+  Finished inherited =
+      run_program("/usr/bin/setfacl", {"-d", "-m", "u:20002:rw", board.path()}, board.path());
+  bool with_access_list = acl.status == 0 && inherited.status == 0;
   std::string access_list = access_list_of(board.at("tavok.pla"));
   mode_t position_mode = status_of(board.at("tavok.pla")).st_mode & 07777;
 
