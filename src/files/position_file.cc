@@ -11,7 +11,7 @@ namespace {
 // go to `read`. A number that does not read cleanly is a failure about the file, with the
 // command that starts it anew.
 Single read_position_file(ReadAhead& read, const Site& site = Site::current()) {
-  open_file_to_replace_later(file_channel, "tavok.pla", site);
+  open_file(file_channel, "tavok.pla", FileMode::for_reading, site);
   read.path = host_name(file_channel);
   read.state = state_when_opened(file_channel);
   FailureContext not_a_number(

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "files/channels.h"
-#include "files/files_read.h"
 #include "files/host_names.h"
 #include "files/refusals.h"
 #include "files/replacement.h"
@@ -22,6 +21,69 @@ bool directories_kept = false;
 std::array<std::optional<Drive>, 26> kept_drives;
 // The drive of the last name whose drive was asked of the host and not kept.
 Drive last_asked_drive;
+
+// Where the disk files read so far in this process lie: none of them is ever written over as
+// another file.
+std::vector<std::string> files_read;
+
+// The file system and number of an open file: as its open found them, else asked of the
+// handle; none where the host cannot tell.
+std::optional<platform::FileState> identity_of(const platform::OpenFile& opened) {
+  if (opened.state) return opened.state;
+  platform::Result<platform::FileState> asked = platform::state_of(opened.handle);
+  if (asked.refusal != platform::Refusal::none) return std::nullopt;
+  if (asked.value.device == 0 && asked.value.file_number == 0) return std::nullopt;
+  return asked.value;
+}
+
+// The file system and number of the file that a host path names now; none where there is none
+// or the host cannot tell.
+std::optional<platform::FileState> identity_at(const std::string& path) {
+  // The paths noted lead to the files themselves, so the host may look without opening them.
+  platform::Result<platform::FileState> looked = platform::state_at(path);
+  if (looked.refusal == platform::Refusal::none) return looked.value;
+  if (looked.refusal == platform::Refusal::not_found) return std::nullopt;
+  platform::Result<platform::OpenFile> opened = platform::open_for_reading(path);
+  if (opened.refusal != platform::Refusal::none) return std::nullopt;
+  std::optional<platform::FileState> identity = identity_of(opened.value);
+  platform::close_handle(opened.value.handle);
+  return identity;
+}
+
+// The file read in this process that a file held open is now, if any: two files that are
+// there at once never share a number, and the one held open keeps its number meanwhile.
+const std::string* file_read_as(const platform::OpenFile& opened) {
+  if (opened.character_device || opened.is_pipe) return nullptr;
+  std::optional<platform::FileState> held = identity_of(opened);
+  if (!held) return nullptr;
+  for (const std::string& path : files_read) {
+    std::optional<platform::FileState> read = identity_at(path);
+    if (read && read->device == held->device && read->file_number == held->file_number) {
+      return &path;
+    }
+  }
+  return nullptr;
+}
+
+// Notes where a disk file just opened for reading lies among the files read.
+void note_file_read(const platform::OpenFile& opened) {
+  if (opened.character_device || opened.is_pipe) return;
+  if (std::find(files_read.begin(), files_read.end(), opened.path) == files_read.end()) {
+    files_read.push_back(opened.path);
+  }
+}
+
+// Refuses to write a display over a file that the run has read.
+[[noreturn]] void refuse_writing_over(const std::string& read, const std::string& path,
+                                      const Site& site) {
+  std::string what =
+      read == path ? "this run reads it" : "it is " + read + ", which this run reads";
+  raise_failure(failure::path_file_access_error, site, path,
+                what +
+                    ", and the display would be written over it; name another file for the "
+                    "display, such as " +
+                    platform::example_display_path());
+}
 
 // Lets the file on a channel go and frees the channel, removing a replacing file's new file.
 void release(int channel) {
@@ -40,10 +102,6 @@ Fault freeing_channel(int channel, Fault fault) {
 Fault finish(int channel) {
   TextFile& file = *file_channels[static_cast<std::size_t>(channel)];
   if (file.mode != FileMode::for_reading) return freeing_channel(channel, finish_writing(file));
-  if (!file.kept_path.empty() && file.owns_handle) {
-    keep_open(file.kept_path, file.kept_open);  // for the file's replacement
-    file.owns_handle = false;
-  }
   platform::Refusal refusal = close_own_handle(file);
   Fault fault;
   if (refusal != platform::Refusal::none) {
@@ -194,24 +252,12 @@ HostLocation find_on_host(const ResolvedName& resolved, FileMode mode, const Sit
 // link that leads to nothing leads to a file still to be made, whose path `location` then
 // takes). The host follows a link in the file's place, or on its way, only where it may be
 // trusted; a file it leads to is read, or replaced, where it lies.
-std::optional<platform::OpenFile> open_existing(HostLocation& location, TextFile& file,
+std::optional<platform::OpenFile> open_existing(HostLocation& location, FileMode mode,
                                                 const Site& site) {
   if (!location.exists) return std::nullopt;
-  const FileMode mode = file.mode;
   const bool reading = mode == FileMode::for_reading;
-  // A file to replace later is opened for writing too, where the host can; one found missing
-  // so is not looked for again.
-  platform::Result<platform::OpenFile> opened =
-      reading && file.read_to_replace
-          ? platform::open_for_updating(location.path)
-          : platform::Result<platform::OpenFile>{{}, platform::Refusal::other};
-  if (opened.refusal == platform::Refusal::none) {
-    file.kept_path = location.path;
-    file.kept_open = opened.value;
-  } else if (opened.refusal != platform::Refusal::not_found) {
-    opened =
-        reading ? platform::open_for_reading(location.path) : open_for_writing_again(location.path);
-  }
+  platform::Result<platform::OpenFile> opened = reading ? platform::open_for_reading(location.path)
+                                                        : platform::open_for_writing(location.path);
   if (opened.refusal == platform::Refusal::not_found) {
     if (!opened.at.empty()) location.path = opened.at;
     return std::nullopt;
@@ -249,7 +295,7 @@ void create_and_open(TextFile& file, const Site& site) {
 
 // Opens a disk file (or what the host has in its place) where a resolved name was found.
 void open_disk_file(TextFile& file, HostLocation& location, const Site& site) {
-  std::optional<platform::OpenFile> found = open_existing(location, file, site);
+  std::optional<platform::OpenFile> found = open_existing(location, file.mode, site);
   if (!found && file.mode == FileMode::for_reading) {
     raise_failure(
         failure::file_not_found, site, location.path,
@@ -284,29 +330,6 @@ void settle_buffering(TextFile& file) {
   }
 }
 
-// Opens the named file on a channel: one to be read now and replaced later as such.
-void open_named_file(int channel, const Text& name, FileMode mode, bool to_replace_later,
-                     const Site& site) {
-  forget_directories_between_files();
-  ResolvedName resolved = resolve_name(name, drive_for(name, site), site);
-  check_channel_is_free(channel, resolved, mode, site);
-  std::unique_ptr<TextFile> file;
-  if (resolved.device != nullptr) {
-    file = new_file(std::string(resolved.device->name) + ":", mode, resolved.complete, site);
-    open_device(*file, *resolved.device, site);
-  } else if (std::string device = host_device_of(resolved); !device.empty()) {
-    file = new_file(device, mode, resolved.complete, site);
-    open_host_device(*file, device, site);
-  } else {
-    HostLocation location = find_on_host(resolved, mode, site);
-    file = new_file(location.path, mode, resolved.complete, site);
-    file->read_to_replace = to_replace_later;
-    open_disk_file(*file, location, site);
-  }
-  settle_buffering(*file);
-  file_channels[static_cast<std::size_t>(channel)] = std::move(file);
-}
-
 }  // namespace
 
 void act_as_board_user(const Site& site) {
@@ -320,11 +343,23 @@ void act_as_board_user(const Site& site) {
 void keep_current_directories() { directories_kept = true; }
 
 void open_file(int channel, const Text& name, FileMode mode, const Site& site) {
-  open_named_file(channel, name, mode, false, site);
-}
-
-void open_file_to_replace_later(int channel, const Text& name, const Site& site) {
-  open_named_file(channel, name, FileMode::for_reading, true, site);
+  forget_directories_between_files();
+  ResolvedName resolved = resolve_name(name, drive_for(name, site), site);
+  check_channel_is_free(channel, resolved, mode, site);
+  std::unique_ptr<TextFile> file;
+  if (resolved.device != nullptr) {
+    file = new_file(std::string(resolved.device->name) + ":", mode, resolved.complete, site);
+    open_device(*file, *resolved.device, site);
+  } else if (std::string device = host_device_of(resolved); !device.empty()) {
+    file = new_file(device, mode, resolved.complete, site);
+    open_host_device(*file, device, site);
+  } else {
+    HostLocation location = find_on_host(resolved, mode, site);
+    file = new_file(location.path, mode, resolved.complete, site);
+    open_disk_file(*file, location, site);
+  }
+  settle_buffering(*file);
+  file_channels[static_cast<std::size_t>(channel)] = std::move(file);
 }
 
 void open_own_file(int channel, const std::string& name, FileMode mode, const Site& site) {
@@ -342,8 +377,25 @@ void open_own_file(int channel, const std::string& name, FileMode mode, const Si
   file_channels[static_cast<std::size_t>(channel)] = std::move(file);
 }
 
+namespace {
+
+// A display file (a disk file) that this user may not write, or that another program holds
+// past the waits, is refused before the run goes on, as its open for writing would refuse it
+// later, so that the position does not move on to an entry that is never shown.
+void refuse_display_not_writable(const std::string& path, const Site& site) {
+  platform::Result<platform::OpenFile> writable = platform::open_for_writing(path);
+  if (writable.refusal == platform::Refusal::none) platform::close_handle(writable.value.handle);
+  if (writable.refusal != platform::Refusal::access_denied &&
+      writable.refusal != platform::Refusal::sharing_conflict)
+    return;
+  value_or_raise(std::move(writable), FileActivity::opening_for_writing, site, path);
+}
+
+}  // namespace
+
 void refuse_display_over_files_read(const Text& name, const Site& site) {
-  if (!any_file_read()) return;
+  if (files_read.empty()) return;
+  platform::Result<platform::OpenFile> opened;
   std::string path;
   try {
     ResolvedName resolved = resolve_name(name, drive_for(name, site), site);
@@ -351,34 +403,20 @@ void refuse_display_over_files_read(const Text& name, const Site& site) {
     HostLocation location = locate(resolved, site);
     if (!location.exists) return;
     path = location.path;
+    opened = platform::open_for_reading(path);
   } catch (const Failure&) {
     return;  // a name that cannot be looked up is refused where the display is opened
   }
-  // Opened for writing, as the display will be: the one open serves both checks. A display
-  // file that this user may not write, or that another program holds past the waits, is
-  // refused before the run goes on, as its own open would refuse it later, so that the
-  // position does not move on to an entry that is never shown.
-  platform::Result<platform::OpenFile> writable = platform::open_for_writing(path);
-  if (writable.refusal == platform::Refusal::none) {
-    const platform::OpenFile& opened = writable.value;
-    const std::string* read = file_read_as(opened);
-    if (read != nullptr || !opened.replaceable) platform::close_handle(opened.handle);
-    if (read != nullptr) refuse_writing_over(*read, opened.path, site);
-    if (opened.replaceable) keep_open(path, opened);
+  if (opened.refusal != platform::Refusal::none &&
+      opened.refusal != platform::Refusal::access_denied)
     return;
+  if (opened.refusal == platform::Refusal::none) {
+    const std::string* read = file_read_as(opened.value);
+    platform::close_handle(opened.value.handle);
+    if (read != nullptr) refuse_writing_over(*read, opened.value.path, site);
+    if (opened.value.character_device) return;
   }
-  if (writable.refusal != platform::Refusal::access_denied &&
-      writable.refusal != platform::Refusal::sharing_conflict)
-    return;
-  // Where it is one of the files read, that is the better reason.
-  platform::Result<platform::OpenFile> readable = platform::open_for_reading(path);
-  if (readable.refusal == platform::Refusal::none) {
-    const std::string* read = file_read_as(readable.value);
-    platform::close_handle(readable.value.handle);
-    if (read != nullptr) refuse_writing_over(*read, readable.value.path, site);
-    if (readable.value.character_device) return;
-  }
-  value_or_raise(std::move(writable), FileActivity::opening_for_writing, site, path);
+  refuse_display_not_writable(path, site);
 }
 
 void write_bytes(int channel, std::string_view bytes, const Site& site) {
@@ -420,7 +458,6 @@ void close_all_files(const Site& site) {
 int close_every_file() {
   int first = 0;
   drop_held_file();
-  drop_kept_opens();
   for (int channel = 1; is_channel(channel); ++channel) {
     TextFile* file = file_on(channel);
     if (file == nullptr) continue;

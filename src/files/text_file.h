@@ -102,11 +102,6 @@ struct TextFile {
   std::string temporary_path;  ///< The new file that replaces it, while it is being written.
   std::optional<platform::FileState> opened_state;  ///< Reading: the file's state as the open
                                                     ///< found it, where the host said.
-  bool read_to_replace = false;  ///< Read now and replaced later in the run: opened for
-                                 ///< writing as well where the host can.
-  std::string kept_path;         ///< Opened so: where it was found, under which the open is
-                                 ///< kept once the channel is closed; else empty.
-  platform::OpenFile kept_open;  ///< That open.
 };
 
 /// Before the run's first file: a run of root in a directory that belongs to another user takes
@@ -120,18 +115,11 @@ void keep_current_directories();
 /// Opens the named file on a channel (1 to 255).
 void open_file(int channel, const Text& name, FileMode mode, const Site& site = Site::current());
 
-/// Opens the named file for reading on a channel as open_file does; a plain file, where the
-/// host can, for writing as well, so that the one open serves its replacement later in the
-/// run (on a network share each open and close is a round trip): once the channel is closed,
-/// the next open of that file for writing takes it up.
-void open_file_to_replace_later(int channel, const Text& name, const Site& site = Site::current());
-
 /// Fails with 75 where the named file is a disk file that this process has read (the same
 /// file by its file system and number, whatever the spelling or links that lead to it), so
 /// that a display is never written over the run's own list or position file; nor, when it is
 /// a disk file that this user may not write, does the run go on to move the position. A name
-/// that cannot be looked up is left to the open that writes it. A plain file that may be
-/// replaced stays open for the display's own open.
+/// that cannot be looked up is left to the open that writes it.
 void refuse_display_over_files_read(const Text& name, const Site& site = Site::current());
 
 /// Opens a file of the current directory by the host's own name for it, which need be no DOS

@@ -291,12 +291,6 @@ Result<OpenFile> open_for_reading(const std::string& path);
 /// reader, and a socket, are refused at once.
 Result<OpenFile> open_for_writing(const std::string& path);
 
-/// Opens an existing plain file that may be replaced for reading and writing at once, its
-/// links treated as for open_for_reading, so that one open serves a file read now and
-/// replaced later; refused where it is anything else, or where the host opens the two apart
-/// (the caller then opens it for reading).
-Result<OpenFile> open_for_updating(const std::string& path);
-
 /// The owner, group, permission bits and access list of an open file, for a new file that is
 /// to take its place.
 FileModel model_of(const OpenFile& file);

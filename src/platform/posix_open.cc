@@ -150,13 +150,6 @@ Result<OpenFile> open_for_reading(const std::string& path) { return open_existin
 
 Result<OpenFile> open_for_writing(const std::string& path) { return open_existing(path, O_WRONLY); }
 
-Result<OpenFile> open_for_updating(const std::string& path) {
-  Result<OpenFile> opened = open_existing(path, O_RDWR);
-  if (opened.refusal != Refusal::none || opened.value.replaceable) return opened;
-  ::close(opened.value.handle);
-  return refused<OpenFile>(Refusal::not_a_file, "");
-}
-
 // Every file that open_checked opens comes with its owner, group and modes looked at.
 FileModel model_of(const OpenFile& file) {
   FileModel model = file.looked_at;

@@ -91,38 +91,27 @@ mode_t process_umask() {
   return mask;
 }
 
-// The permission bits of the new file once it is in place: the old one's, or with no old
-// file those of any new file here (the directory's default access list, else the umask's).
-mode_t final_mode(const FileModel& model, int inherited) {
-  if (model.known) return model.mode & 0777;
-  return inherited >= 0 ? static_cast<mode_t>(inherited) : (0666 & ~process_umask());
-}
-
-// The permission bits a new file is made with: its final ones, save that its group may do no
-// more than both its final group and everyone else may (it may not have its final group yet),
-// and nothing for anyone but its owner where the directory's default access list would let
-// named users or groups in before the file has its own list.
-mode_t first_mode(mode_t final, int inherited) {
-  if (inherited >= 0) return 0600;
-  return (final & 0707) | ((final & (final >> 3) & 07) << 3);
-}
-
 // Gives the new file, before its first byte, the owner (or at least the group), permission
 // bits and access list of the file it replaces, as far as the host lets this user; or, with
-// no such file, the permission bits of any new file here. A call that would change nothing
-// is not made (on a network share each is a round trip).
-void give_final_attributes(int descriptor, const FileModel& model, mode_t final) {
+// no such file, the permission bits of any new file here.
+void give_final_attributes(int descriptor, const FileModel& model, const Directory& directory) {
+  if (!model.known) {
+    int inherited = posix::mode_from_default_access_list(directory.descriptor);
+    mode_t mode = inherited >= 0 ? static_cast<mode_t>(inherited) : (0666 & ~process_umask());
+    retrying([&] { return ::fchmod(descriptor, mode); });
+    return;
+  }
   struct stat made {};  // as the file system made it a moment ago
   bool known = posix::look_at_open_file(descriptor, made) == 0;
-  if (model.known && (!known || made.st_uid != model.owner || made.st_gid != model.group)) {
+  if (!known || made.st_uid != model.owner || made.st_gid != model.group) {
     if (retrying([&] { return ::fchown(descriptor, model.owner, model.group); }) != 0) {
       retrying([&] { return ::fchown(descriptor, static_cast<uid_t>(-1), model.group); });
     }
   }
-  if (!known || (made.st_mode & 07777) != final) {
-    retrying([&] { return ::fchmod(descriptor, final); });
+  if (!known || (made.st_mode & 07777) != (model.mode & 0777)) {
+    retrying([&] { return ::fchmod(descriptor, model.mode & 0777); });
   }
-  if (model.known) posix::set_access_list(descriptor, model.access_list);
+  posix::set_access_list(descriptor, model.access_list);
 }
 
 }  // namespace
@@ -135,18 +124,15 @@ Result<Temporary> create_temporary_beside(const std::string& target, const FileM
   Directory& place = *holder.value;
   remove_stale_temporaries(place, directory);
   static NewNames names{static_cast<unsigned long>(::getpid()), own_host()};
-  const int inherited = posix::mode_from_default_access_list(place.descriptor);
-  const mode_t final = final_mode(model, inherited);
   return create_under_new_name(joined(directory, ""), names, [&](const std::string& name) {
-    // No one can open it for more than the file in place will let them.
+    // No one else can open it until it has its final owner and mode.
     int descriptor = retrying([&] {
       return ::openat(place.descriptor, name.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      first_mode(final, inherited));
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     });
     if (descriptor < 0 && errno == EEXIST) return Creation{.name_taken = true};
     if (descriptor < 0) return Creation{.refusal = refusal_of_host_error(errno)};
-    give_final_attributes(descriptor, model, final);
+    give_final_attributes(descriptor, model, place);
     return Creation{.handle = descriptor};
   });
 }

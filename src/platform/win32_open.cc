@@ -161,9 +161,6 @@ Result<OpenFile> open_for_writing(const std::string& path) {
   return open_found(path, GENERIC_WRITE);
 }
 
-// Opened apart here: a file that a program holds, sharing only reading, is still read at once.
-Result<OpenFile> open_for_updating(const std::string&) { return {{}, Refusal::other}; }
-
 // A new file here gets the directory's inherited access list, as any new file does.
 FileModel model_of(const OpenFile&) { return {}; }
 

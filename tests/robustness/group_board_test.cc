@@ -85,63 +85,46 @@ TEST(GroupBoard, ADirectoryThatTakesNoNewFileIsWrittenInPlaceOrNamed) {
   EXPECT_EQ(board.read("tavok.pla"), " 3 \r\n");
 }
 
-TEST(GroupBoard, ANewFileLetsNoOneInBeyondItsFinalModes) {
+TEST(GroupBoard, ANewFileIsItsOwnersAloneUntilItHasItsFinalModes) {
   SKIP_FOR_WINDOWS_BUILD("other users, owners and links are the POSIX host's");
   if (strace_path().empty()) GTEST_SKIP() << "strace is not installed";
-  // Under umask 0 a new file made with the ordinary mode could be opened for writing by anyone
-  // before its owner and mode were set, and written through after the rename. Each new file of
-  // the run is made with no write for its group or others, its group allowed no more than
-  // others are (the group may not yet be the final one), and it has its final mode before its
-  // first byte: set where it was made with another.
+  // Under umask 0 a new file made with the ordinary mode could be opened by anyone before its
+  // owner and mode were set, and written through after the rename. Each new file of the run
+  // is made 0600 and has its mode set before its first byte.
   Board board;
   set_up_board(board);
   board.write("show.ans", "old");
   ::chmod(board.at("tavok.pla").c_str(), 0664);
-  ::chmod(board.at("show.ans").c_str(), 0604);
   Finished traced = run_program("/bin/sh",
                                 {"-c",
                                  "umask 0; exec \"$0\" -qq -o trace -E ASAN_OPTIONS=detect_leaks=0 "
-                                 "-e trace=openat,fchmod,write,renameat \"$1\" '8 show.ans'",
+                                 "-e trace=openat,fchmod,write \"$1\" '8 show.ans'",
                                  strace_path(), TAVOK_BINARY},
                                 board.path());
   ASSERT_EQ(traced.status, 0) << traced.errors;
   std::istringstream trace(board.read("trace").value_or(""));
   static const std::regex created(
-      R"re(openat\(.*"(\.tavok-[^"]*)", [^)]*O_CREAT[^)]*, (0[0-7]+)\) = (\d+))re");
-  static const std::regex moded(R"re(fchmod\((\d+), (0[0-7]+)\))re");
-  static const std::regex renamed(R"re(renameat\(\d+, "(\.tavok-[^"]*)", \d+, "([^"]*)"\))re");
-  std::map<std::string, std::string> name_of;          // descriptor of a new file: its name
-  std::map<std::string, unsigned> mode_of;             // descriptor: its mode now
-  std::map<std::string, unsigned> mode_at_first_byte;  // name: its mode at its first byte
-  std::map<std::string, std::string> final_name;       // name: the file it was renamed to
-  std::map<std::string, unsigned> made_with;           // name: the mode it was made with
+      R"(openat\(.*"\.tavok-[^"]*", [^)]*O_CREAT[^)]*, (0[0-7]+)\) = (\d+))");
+  std::map<std::string, bool> moded;  // descriptor of a new file: its mode was set
+  int made = 0;
   for (std::string line; std::getline(trace, line);) {
     std::smatch match;
     if (std::regex_search(line, match, created)) {
-      unsigned mode = static_cast<unsigned>(std::stoul(match[2].str(), nullptr, 8));
-      EXPECT_EQ(mode & 022, 0u) << line;
-      EXPECT_EQ((mode >> 3) & 7 & ~mode, 0u) << line;
-      name_of[match[3].str()] = match[1].str();
-      mode_of[match[3].str()] = mode;
-      made_with[match[1].str()] = mode;
-    } else if (std::regex_search(line, match, moded)) {
-      mode_of[match[1].str()] = static_cast<unsigned>(std::stoul(match[2].str(), nullptr, 8));
-    } else if (std::regex_search(line, match, renamed)) {
-      final_name[match[1].str()] = match[2].str();
-    } else if (line.rfind("write(", 0) == 0) {
-      std::string descriptor = line.substr(6, line.find(',') - 6);
-      if (name_of.count(descriptor) != 0 && mode_at_first_byte.count(name_of[descriptor]) == 0)
-        mode_at_first_byte[name_of[descriptor]] = mode_of[descriptor];
+      ++made;
+      EXPECT_EQ(match[1].str(), "0600") << line;
+      moded[match[2].str()] = false;
+      continue;
+    }
+    for (auto& [descriptor, set] : moded) {
+      if (line.rfind("fchmod(" + descriptor + ",", 0) == 0) set = true;
+      if (line.rfind("write(" + descriptor + ",", 0) == 0) {
+        EXPECT_TRUE(set) << line;
+      }
     }
   }
-  std::map<std::string, unsigned> finals;
-  for (auto& [name, mode] : mode_at_first_byte) {
-    finals[final_name[name]] = mode;
-    EXPECT_EQ(made_with[name] & ~mode, 0u) << name << " let in more than " << final_name[name];
-  }
-  EXPECT_EQ(finals, (std::map<std::string, unsigned>{{"show.ans", 0604}, {"tavok.pla", 0664}}));
+  EXPECT_EQ(made, 2);  // the position file's and the display file's
   EXPECT_EQ(status_of(board.at("tavok.pla")).st_mode & 07777, 0664u);
-  EXPECT_EQ(status_of(board.at("show.ans")).st_mode & 07777, 0604u);
+  EXPECT_EQ(status_of(board.at("show.ans")).st_mode & 07777, 0644u);
 }
 
 TEST(GroupBoard, ADirectoryThatMayOnlyBeSearchedIsNamedWhereItMustBeListed) {

@@ -53,9 +53,9 @@ TEST(InterruptedRuns, ASignalDuringTheSaveLeavesNoNewFileBehind) {
       {"fsync:signal=SIGTERM:when=1", " 2 \r\n"},
       {"renameat:signal=SIGHUP:when=1", " 2 \r\n"},
       {"renameat:signal=SIGTERM:when=2", " 2 \r\n"},
-      {"write:signal=SIGQUIT:when=1", " 2 \r\n"},  // the new file's first byte, signals held
+      {"fchmod:signal=SIGQUIT:when=1", " 2 \r\n"},  // the new file's mode, with signals held
       {"write:signal=SIGUSR1:when=2", " 2 \r\n"},
-      {"openat:signal=SIGALRM:when=3", " 1 \r\n"},  // the list's open, before the save
+      {"openat:signal=SIGALRM:when=4", " 1 \r\n"},
       // Ignored, so that a write past the file size limit fails as a full disk instead.
       {"fsync:signal=SIGXFSZ:when=1", " 2 \r\n", false},
       // A fault's signal is never held (one that the run raised itself could not wait): sent
