@@ -81,8 +81,15 @@ Problems count_problems(const SharedBoard& board, const std::string& program, in
     for (const auto& [child, log] : runs) {
       if (wait_for_child(child, 60) != 0) note(problems.failed_runs, read_file(log).value_or(""));
     }
-    if (!is_number_line(board.read("tavok.pla").value_or("<missing>"))) {
-      note(problems.bad_positions, "tavok.pla: " + board.read("tavok.pla").value_or("<missing>"));
+    std::string position = board.read("tavok.pla").value_or("<missing>");
+    if (!is_number_line(position)) note(problems.bad_positions, "tavok.pla: " + position);
+    for (int node = 1; node <= 2; ++node) {
+      // Each node sees the position file that the last run saved.
+      std::string seen = read_file(board.node(node) + "/tavok.pla").value_or("<missing>");
+      if (seen != position) {
+        note(problems.bad_positions,
+             "tavok.pla from node " + std::to_string(node) + ": " + seen + " for " + position);
+      }
     }
     for (int node = 1; node <= 2; ++node) {
       for (const char* name : display_names) {
