@@ -222,6 +222,36 @@ TEST(ViewPng, APictureTallerThanOneHoldsIsRefusedAndTheOldOneKept) {
   EXPECT_EQ(board.names(), (std::vector<std::string>{"long.ans", "out.png"}));
 }
 
+TEST(ViewPng, APictureAsTallAsOneHoldsIsDrawnAndOneRowMoreIsNot) {
+  NEEDS_PICTURES();
+  // One column wide (its SAUCE record says so), so that the height limit of a picture, a
+  // million pixel rows (62,500 rows of 16), binds before its memory does.
+  std::string record = "\x1aSAUCE00" + std::string(121, '\0');
+  record[95] = 1;  // a character file
+  record[96] = 1;  // of ANSI
+  record[97] = 1;  // one column
+  for (int rows : {62500, 62501}) {
+    SCOPED_TRACE(rows);
+    Board board;
+    std::string art;
+    for (int row = 1; row < rows; ++row)
+      art += "\r\n";
+    board.write("tall.ans", art + "x" + record);
+    Finished drawn = run_program(TAVOK_VIEW_BINARY, {"--png", "out.png", "tall.ans"}, board.path());
+    if (rows == 62500) {
+      EXPECT_EQ(drawn.status, 0) << drawn.errors;
+      EXPECT_EQ(board.read("out.png").value_or("").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    } else {
+      EXPECT_EQ(drawn.status, 1);
+      EXPECT_EQ(drawn.errors,
+                "tavok-view: out.png: the screens are 62501 rows, and a picture of 1 columns "
+                "holds at most 62500; nothing was drawn; out.png was left as it was; draw fewer "
+                "files, or a shorter one\n");
+      EXPECT_FALSE(board.read("out.png").has_value());
+    }
+  }
+}
+
 TEST(ViewPng, APictureNamingAFileItShowsIsRefusedAndTheFileKept) {
   NEEDS_PICTURES();
   // The art itself, a second name of it, and a link to it: never drawn over.
