@@ -393,8 +393,14 @@ TEST(ListEdit, AnEditCutShortNeverTakesUpACopyThatIsNotWhole) {
     EXPECT_EQ(killed.signal, SIGKILL) << killed.output << killed.errors;
     EXPECT_EQ(edit.board.read("tavok.txt"), three);
     Finished next = edit.edit(edit.script("append", "echo four >> \"$1\""));
+    // Killed at the first write, the run left only the mark's new file, half written and
+    // never put in place: the next edit clears it away and goes on.
+    if (write == 1) {
+      EXPECT_EQ(next.status, 0) << next.errors;
+    }
     if (next.status == 0) {
       EXPECT_EQ(edit.board.read("tavok.txt"), "one\r\ntwo\r\nthree\r\nfour\r\nEnd\r\n");
+      EXPECT_TRUE(edit.kept().empty());
     } else {
       EXPECT_EQ(edit.board.read("tavok.txt"), three) << next.errors;
     }
