@@ -316,6 +316,12 @@ TEST(HostileMember, NoRunEntersAMembersFuseMount) {
   EXPECT_NE(users_inside.errors.find("FUSE file system that another user mounted"),
             std::string::npos)
       << users_inside.errors;
+  // Its mounter's own runs there are not refused for it.
+  Finished owners_inside =
+      run_program_as(other_member, program_for_others(), {"8 show.ans"}, board.at("misc"), 20);
+  EXPECT_EQ(owners_inside.signal, 0) << "killed after 20 seconds";
+  EXPECT_EQ(owners_inside.errors.find("another user mounted"), std::string::npos)
+      << owners_inside.errors;
   EXPECT_EQ(outside.snapshot(), before);
 }
 
