@@ -431,11 +431,14 @@ TEST(ListEdit, ACopyThatCannotBeWrittenWholeChangesNothingAndLeavesNothing) {
     SCOPED_TRACE(injection);
     EditBoard edit;
     edit.board.write("tavok.txt", three);
-    Finished refused = run_program(
-        "/usr/bin/strace",
-        {"-f", "-o", "/dev/null", "-e", std::string("inject=") + injection, "/usr/bin/env", "-u",
-         "VISUAL", "XDG_STATE_HOME=" + edit.state(), "EDITOR=/bin/true", TAVOK_LIST_BINARY, "edit"},
-        edit.board.path(), "", 30);
+    Finished refused =
+        run_program("/usr/bin/strace",
+                    {"-f", "-o", "/dev/null", "-e", std::string("inject=") + injection,
+                     "/usr/bin/env", "-u", "VISUAL",
+                     // The leak check of a sanitized build cannot run under strace.
+                     "ASAN_OPTIONS=detect_leaks=0", "XDG_STATE_HOME=" + edit.state(),
+                     "EDITOR=/bin/true", TAVOK_LIST_BINARY, "edit"},
+                    edit.board.path(), "", 30);
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.errors.starts_with("tavok-list: " + edit.edits() + "/")) << refused.errors;
     EXPECT_TRUE(
