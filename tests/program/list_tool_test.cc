@@ -425,8 +425,16 @@ TEST(ListTool, InitMakesTheMissingDirectoriesOrSaysWhyNot) {
                                 ": cannot make the directory: a directory on its path is missing "
                                 "or is a file\n");
   // No other command makes a directory.
-  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-           {"add", "x"}, {"show"}, {"check"}, {"fix"}, {"next"}, {"name", "8", "x.ans"}}) {
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"add", "x"},
+                                             {"show"},
+                                             {"check"},
+                                             {"fix"},
+                                             {"next"},
+                                             {"name", "8", "x.ans"},
+                                             {"remove", "1"},
+                                             {"seek", "1"},
+                                             {"edit"}}) {
     SCOPED_TRACE(command[0]);
     std::vector<std::string> arguments{"-C", board.at("none")};
     arguments.insert(arguments.end(), command.begin(), command.end());
