@@ -3,6 +3,7 @@
 // every backup as it was and makes none.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -51,6 +52,26 @@ TEST(ListBackups, EachChangeKeepsTheListUnderANewNameAndTheNewestFiveStay) {
   EXPECT_EQ(board.names(), expected);
   for (int number = 10; number <= 14; ++number)
     EXPECT_EQ(board.read(backup_called(number)), lists[number - 1]) << number;
+}
+
+TEST(ListBackups, ANameTakenAtTheLastMomentPassesTheBackupToTheNext) {
+  SKIP_FOR_WINDOWS_BUILD("strace");
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "needs /usr/bin/strace";
+  // Another program makes tavok.bak just as the backup is put there: the link says it exists,
+  // and the backup takes the next name instead of being lost.
+  Board board;
+  board.write("tavok.pla", " 1 \r\n");
+  board.write("tavok.txt", "first\nEnd\n");
+  Finished fixed =
+      run_program("/usr/bin/strace",
+                  {"-f", "-o", "/dev/null", "-e", "inject=linkat:error=EEXIST:when=1",
+                   "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", TAVOK_LIST_BINARY, "fix"},
+                  board.path());
+  ASSERT_EQ(fixed.status, 0) << fixed.errors;
+  EXPECT_NE(fixed.output.find(backup_called(2) + ": the list as it was\n"), std::string::npos)
+      << fixed.output;
+  EXPECT_EQ(board.read(backup_called(2)), "first\nEnd\n");
+  EXPECT_EQ(board.names(), (std::vector<std::string>{backup_called(2), "tavok.pla", "tavok.txt"}));
 }
 
 TEST(ListBackups, AFixThatFailsLeavesEveryBackupAndMakesNone) {
