@@ -18,30 +18,22 @@ const std::string usage_bytes =
 
 // The lines that follow the usage screen for help, in the host's words.
 std::string help_bytes() {
-  if (program_is_windows_build()) {
-    return usage_bytes +
-           "\r\n"
-           "Typed here:  tavok COLOUR DISPLAY-FILE\r\n"
-           "  COLOUR        the frame's colour, a digit 1 to 9\r\n"
-           "  DISPLAY-FILE  the whole path of the display file to write (not a directory)\r\n"
-           "Run it in the board's directory, which holds the board's list, tavok.txt, and its\r\n"
-           "position file, tavok.pla: each run shows the next entry of the list. For example:\r\n"
-           "  cd /d C:\\BBS\\TAVOK && tavok 8 C:\\BBS\\MISC\\ONELINER.ANS\r\n"
-           "The manual: docs\\tavok.html. The companions, each with its manual:\r\n"
-           "  tavok-list  makes and keeps the board's list (docs\\tavok-list.html)\r\n"
-           "  tavok-view  shows a display file as callers see it (docs\\tavok-view.html)\r\n";
-  }
+  const bool windows = program_is_windows_build();
+  auto manual = [windows](const std::string& name) {
+    return windows ? "docs\\" + name + ".html" : "man " + name;
+  };
   return usage_bytes +
          "\r\n"
          "Typed here:  tavok COLOUR DISPLAY-FILE\r\n"
          "  COLOUR        the frame's colour, a digit 1 to 9\r\n"
          "  DISPLAY-FILE  the whole path of the display file to write (not a directory)\r\n"
          "Run it in the board's directory, which holds the board's list, tavok.txt, and its\r\n"
-         "position file, tavok.pla: each run shows the next entry of the list. For example:\r\n"
-         "  cd /bbs/tavok && tavok 8 /bbs/misc/oneliner.ans\r\n"
-         "The manual: man tavok. The companions, each with its manual:\r\n"
-         "  tavok-list  makes and keeps the board's list (man tavok-list)\r\n"
-         "  tavok-view  shows a display file as callers see it (man tavok-view)\r\n";
+         "position file, tavok.pla: each run shows the next entry of the list. For example:\r\n" +
+         (windows ? "  cd /d C:\\BBS\\TAVOK && tavok 8 C:\\BBS\\MISC\\ONELINER.ANS\r\n"
+                  : "  cd /bbs/tavok && tavok 8 /bbs/misc/oneliner.ans\r\n") +
+         "The manual: " + manual("tavok") + ". The companions, each with its manual:\r\n" +
+         "  tavok-list  makes and keeps the board's list (" + manual("tavok-list") + ")\r\n" +
+         "  tavok-view  shows a display file as callers see it (" + manual("tavok-view") + ")\r\n";
 }
 
 }  // namespace

@@ -308,20 +308,23 @@ TEST(HostileMember, NoRunEntersAMembersFuseMount) {
   EXPECT_NE(inside.errors.find("tavok: the current directory: Permission denied"),
             std::string::npos)
       << inside.errors;
-  // Nor does a run of the board's user there ask the server for any file.
-  Finished users_inside =
-      run_program_as(board_user, program_for_others(), {"8 show.ans"}, board.at("misc"), 20);
-  EXPECT_EQ(users_inside.signal, 0) << "killed after 20 seconds";
-  EXPECT_EQ(users_inside.status, 75) << users_inside.errors;
-  EXPECT_NE(users_inside.errors.find("FUSE file system that another user mounted"),
-            std::string::npos)
-      << users_inside.errors;
-  // Its mounter's own runs there are not refused for it.
-  Finished owners_inside =
-      run_program_as(other_member, program_for_others(), {"8 show.ans"}, board.at("misc"), 20);
-  EXPECT_EQ(owners_inside.signal, 0) << "killed after 20 seconds";
-  EXPECT_EQ(owners_inside.errors.find("another user mounted"), std::string::npos)
-      << owners_inside.errors;
+  // Nor does a run of the board's user there ask the server for any file; its mounter's own
+  // runs there are not refused for it.
+  struct Insider {
+    const Identity* who;
+    bool refused;
+  } insiders[] = {{&board_user, true}, {&other_member, false}};
+  for (const Insider& insider : insiders) {
+    SCOPED_TRACE(insider.who->uid);
+    Finished run =
+        run_program_as(*insider.who, program_for_others(), {"8 show.ans"}, board.at("misc"), 20);
+    EXPECT_EQ(run.signal, 0) << "killed after 20 seconds";
+    if (insider.refused) {
+      EXPECT_EQ(run.status, 75) << run.errors;
+    }
+    EXPECT_EQ(run.errors.find("another user mounted") != std::string::npos, insider.refused)
+        << run.errors;
+  }
   EXPECT_EQ(outside.snapshot(), before);
 }
 
